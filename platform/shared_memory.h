@@ -1,0 +1,20 @@
+// Named shared memory that disappears with the last process using it.
+#pragma once
+
+#include <cstddef>
+
+// Creates a new mapping of the given size named name (the caller passes the
+// full name, e.g. "TOLM_MAGIC_1234"), zero-filled, and maps all of it.
+// hugePages asks for explicit huge pages; *gotHugePages (if given) tells
+// whether they were really obtained. Returns nullptr on failure.
+void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
+
+// Maps an existing mapping of this engine by name (in a child process).
+// Returns nullptr on failure.
+void* openSharedMemory(const char* name, size_t bytes);
+
+// Unmaps and forgets a mapping made by one of the calls above.
+void releaseSharedMemory(void* address, size_t bytes);
+
+// Prints "<what>: <reason>" on standard error and exits with a non-zero code.
+[[noreturn]] void fatalError(const char* what);
