@@ -8,3 +8,6 @@ extern int masterProcessId;
 int ownProcessId();
 // Full path of the running program, for starting copies of it.
 const char* programPath();
+
+// True in a helper process of the parallel search (started with "child <pid> <slot>").
+extern bool isChildProcess;

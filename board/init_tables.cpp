@@ -1,0 +1,27 @@
+// initTables: builds every start-up table of the engine in its fixed order.
+#include "board/tables.h"
+#include "board/tables_build.h"
+#include "eval/endgame.h"
+#include "eval/material_table.h"
+#include "eval/weights.h"
+#include "platform/process.h"
+
+void initTables() {
+    // The tables never change once built, so a second call (a restart of the
+    // master's set-up, or tests) has nothing to do.
+    static bool built = false;
+    if (built) return;
+    built = true;
+
+    clearBoardTables();
+    mapMaterialTable();
+    buildGeometryTables();
+    mapSliderAttackTable();
+    buildPieceSquareTable();
+    buildFileRankTables();
+    buildCaptureScores();
+    buildFenLetters();
+    buildHashKeys();
+    if (!isChildProcess) computeMaterialTable();
+    buildKpk();
+}

@@ -1,0 +1,52 @@
+// The complete legal move list of the current position, built from the
+// engine's own generators and legality test, with every promotion piece.
+#include "board/legality.h"
+#include "board/movegen.h"
+#include "board/side_constants.h"
+#include "eval/evaluate.h"
+
+namespace {
+
+// Pseudo-legal words of one node never reach this (218 legal moves at most).
+constexpr int WordCapacity = 512;
+
+template <int Us>
+int legalMovesOf(Move* moves) {
+    PositionState* st = currentState;
+    const Bitboard savedTargets = st->targets;
+    MoveWord words[WordCapacity];
+    if (st->attacks[Us ^ 1] & board.bitboards[WhiteKing + Us]) {
+        st->targets = ~Bitboard(0);
+        generateEvasions<Us>(words);
+    } else {
+        st->targets = board.bitboards[Us ^ 1];
+        generateQuietMoves<Us>(generateCaptures<Us>(words));
+    }
+    st->targets = savedTargets;
+
+    int count = 0;
+    for (const MoveWord* w = words; *w; ++w) {
+        const Move move = static_cast<Move>(*w);
+        // The generators give only checking knight promotions; every queen
+        // promotion below stands for all four pieces.
+        if ((move & 0xF000) == PromoteKnight || !isLegalMove<Us>(move)) continue;
+        if (count > LegalMoveCapacity - 4) break;
+        if ((move & 0xF000) == PromoteQueen) {
+            const Move base = move & 0x0FFF;
+            moves[count++] = base | PromoteQueen;
+            moves[count++] = base | PromoteRook;
+            moves[count++] = base | (isLightSquare(moveTo(move)) ? PromoteLightBishop : PromoteDarkBishop);
+            moves[count++] = base | PromoteKnight;
+        } else {
+            moves[count++] = move;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int listLegalMoves(Move* moves) {
+    evaluate();
+    return currentState->side == White ? legalMovesOf<White>(moves) : legalMovesOf<Black>(moves);
+}

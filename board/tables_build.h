@@ -1,0 +1,22 @@
+// Builders of the board tables, called in order by initTables (and by tests
+// that need one table on its own).
+#pragma once
+
+#include "board/types.h"
+
+void clearBoardTables();
+void buildGeometryTables();   // masks, lines, between/line, steps 2 to 4
+void buildFileRankTables();   // ranksAbove ... shelterFiles
+void buildCaptureScores();
+void buildFenLetters();
+void buildHashKeys();          // draws every key from a freshly seeded generator
+
+// Creates and fills (master) or opens (child) the sliding attack mapping; a
+// failure ends the process.
+void mapSliderAttackTable();
+// Fills the block of every square of the mapping from the ray walks.
+void fillSliderAttackTable(Bitboard* table);
+
+// Attack set of a bishop (rook when Rook) on s, walked ray by ray.
+template <bool Rook>
+Bitboard slidingAttacksByRays(int s, Bitboard occupancy);

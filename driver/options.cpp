@@ -1,0 +1,88 @@
+// The "setoption" command: option names and check values matched without regard
+// to case (the protocol says names are not case sensitive), values parsed and
+// clamped, restarts for the options that cannot change in place.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "driver/command_loop.h"
+#include "driver/engine_state.h"
+#include "parallel/hash_memory.h"
+
+namespace {
+
+// The word starting at p ends at a space or the end of the line.
+size_t wordLength(const char* p) { return std::strcspn(p, " "); }
+
+const char* nextWord(const char* p) {
+    p += wordLength(p);
+    while (*p == ' ') ++p;
+    return p;
+}
+
+bool wordIs(const char* p, const char* word) {
+    size_t length = wordLength(p);
+    return length == std::strlen(word) && strncasecmp(p, word, length) == 0;
+}
+
+bool beginsWith(const char* p, const char* prefix) { return strncasecmp(p, prefix, std::strlen(prefix)) == 0; }
+
+// The word after "value", or the end of the line.
+const char* valueText(const char* line) {
+    for (const char* p = line; *p != '\0'; p = nextWord(p))
+        if (wordIs(p, "value")) return nextWord(p);
+    return line + std::strlen(line);
+}
+
+// Like the C library's decimal conversion (a missing number is 0), without overflow.
+long long valueNumber(const char* line) {
+    long long value = std::strtoll(valueText(line), nullptr, 10);
+    if (value > 1000000000LL) return 1000000000LL;
+    if (value < -1000000000LL) return -1000000000LL;
+    return value;
+}
+
+bool valueIsTrue(const char* line) { return std::tolower(static_cast<unsigned char>(*valueText(line))) == 't'; }
+
+}  // namespace
+
+void setOptionCommand(const char* line) {
+    const char* name = nextWord(line);  // the word after "setoption"
+    if (wordIs(name, "name")) name = nextWord(name);
+
+    if (beginsWith(name, "Hash")) {
+        if (searching) return;
+        uint64_t entries = hashEntriesForMegabytes(valueNumber(line));
+        if (entries == options.hashEntries) return;
+        options.hashEntries = entries;
+        options.reallocateHash = true;
+        throw RestartRequested{};
+    } else if (beginsWith(name, "Threads")) {
+        long long count = valueNumber(line);
+        if (count == options.processCount) return;
+        options.requestedProcessCount = static_cast<int>(count < 1 ? 1 : count > 16 ? 16 : count);
+        options.reallocateHash = false;
+        throw RestartRequested{};
+    } else if (beginsWith(name, "MultiPV")) {
+        options.multiPv = static_cast<int>(valueNumber(line));
+        stopRequested = true;
+    } else if (beginsWith(name, "Ponder")) {
+        options.ponderOption = valueIsTrue(line);
+    } else if (beginsWith(name, "Clear")) {
+        // A reset cannot happen under a running search.
+        if (!searching) newGameReset(true);
+    } else if (beginsWith(name, "CPUTime")) {
+        options.cpuTimeOption = valueIsTrue(line);
+    } else if (beginsWith(name, "PV")) {
+        options.pvHashOption = valueIsTrue(line);
+    } else if (beginsWith(name, "Large")) {
+        bool wanted = valueIsTrue(line);
+        if (wanted == options.largePagesOption) return;
+        options.largePagesOption = wanted;
+        options.reallocateHash = true;
+        throw RestartRequested{};
+    } else if (beginsWith(name, "Aspiration")) {
+        options.aspirationOption = valueIsTrue(line);
+    }
+}

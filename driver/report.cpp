@@ -1,0 +1,201 @@
+// The lines the engine writes about a search; the principal variation is read
+// back from the hash tables by playing the stored best moves forward.
+#include "driver/report.h"
+
+#include <cstring>
+
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "driver/engine_state.h"
+#include "driver/go_command.h"
+#include "driver/position_command.h"
+#include "eval/evaluate.h"
+#include "platform/clock.h"
+#include "platform/output.h"
+#include "search/hash_table.h"
+#include "search/root_search.h"
+
+Move pvLine[65];
+int pvLimit = 64;
+int pvIndex = 0;
+
+ScoreText scoreText(int score) {
+    if (score > MateBound) return {"mate ", (MateScore + 1 - score) / 2};
+    if (score < -MateBound) return {"mate ", -((score + MateScore + 1) / 2)};
+    return {"cp ", score};
+}
+
+uint64_t totalNodes() { return nodeCount; }
+
+namespace {
+
+int64_t nodesPerSecond() {
+    int64_t elapsed = tickCount() - searchStart;
+    if (elapsed <= 0) return 0;
+    return static_cast<int64_t>(totalNodes()) * 1000 / elapsed;
+}
+
+int selDepth() {
+    int n = 0;
+    while (n < 126 && stateStack[n + 1].attacks[0] != 0) ++n;
+    return n;
+}
+
+// The stored move of the current position: the deepest transposition entry
+// with a move, replaced by a strictly deeper PV-hash entry.
+Move storedMove() {
+    uint64_t key = currentState->key;
+    uint32_t keyLow = static_cast<uint32_t>(key);
+    Move move = 0;
+    int depth = -1;
+    const TransEntry* t = transBucket(key);
+    for (int i = 0; i < BucketEntries; ++i) {
+        if (t[i].keyLow != keyLow || t[i].move == 0) continue;
+        int d = t[i].lowDepth > t[i].highDepth ? t[i].lowDepth : t[i].highDepth;
+        if (d > depth) depth = d, move = t[i].move;
+    }
+    const PvEntry* p = pvBucket(key);
+    for (int i = 0; i < BucketEntries; ++i) {
+        if (p[i].keyLow != keyLow || p[i].move == 0) continue;
+        if (p[i].depth > depth) depth = p[i].depth, move = p[i].move;
+    }
+    return move;
+}
+
+// The tables are shared hints: a stored move is made only when it is legal here.
+bool playable(Move move) {
+    if (!stateStackHasRoom()) return false;
+    if (currentState->side == White) return isValidMove<White>(move) && isLegalMove<White>(move);
+    return isValidMove<Black>(move) && isLegalMove<Black>(move);
+}
+
+void pvText(const Move* line, char* text, size_t capacity) {
+    size_t n = 0;
+    text[0] = '\0';
+    for (int i = 0; i < 65 && line[i] != 0; ++i) {
+        char move[6];
+        moveToText(line[i], move);
+        size_t length = std::strlen(move);
+        if (n + length + 2 > capacity) break;
+        if (n > 0) text[n++] = ' ';
+        std::memcpy(text + n, move, length + 1);
+        n += length;
+    }
+}
+
+bool isRootLegal(Move move, const Move* legal, int count) {
+    for (int i = 0; i < count; ++i)
+        if (legal[i] == move) return true;
+    return false;
+}
+
+}  // namespace
+
+void walkPv() {
+    int limit = pvLimit < 64 ? pvLimit : 64;
+    if (pvIndex >= limit) {
+        pvLine[pvIndex] = 0;
+        return;
+    }
+    // The entries' moves are chosen before evaluating, as the walk's order has it.
+    Move move = storedMove();
+    evaluate();
+    if (move == 0 || !playable(move)) {
+        pvLine[pvIndex] = 0;
+        return;
+    }
+    pvLine[pvIndex++] = move;
+    makeMoveAnySide(move);
+    bool repeats = false;
+    int fifty = currentState->fiftyCount;
+    if (fifty >= 4) {
+        for (int back = 4; back <= fifty && back <= keyHistoryCount; back += 2) {
+            if (keyHistory[keyHistoryCount - back] == currentState->key) {
+                repeats = true;
+                break;
+            }
+        }
+    }
+    if (repeats) pvLine[pvIndex] = 0;
+    else walkPv();
+    unmakeMoveAnySide(move);
+}
+
+void reportLine(int depth, int alpha, int beta, int score) {
+    if (!printing) return;
+    int sel = selDepth();
+    pvLimit = 64;
+    Move first = bestMove != 0 ? bestMove : static_cast<Move>(rootMoves[0].move);
+    if (first == 0) return;
+    evaluate();
+    pvLine[0] = first;
+    makeMoveAnySide(first);
+    pvIndex = 1;
+    walkPv();
+    unmakeMoveAnySide(first);
+    char text[64 * 6 + 8];
+    pvText(pvLine, text, sizeof text);
+    ScoreText s = scoreText(score);
+    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
+    writeOutput("info depth %d seldepth %d score %s%d%s nodes %llu nps %lld pv %s\n", depth, sel, s.prefix,
+                s.value, bound, static_cast<unsigned long long>(totalNodes()),
+                static_cast<long long>(nodesPerSecond()), text);
+}
+
+void reportMultiPv(int depth, int last) {
+    if (!printing) return;
+    for (int i = 0; i < options.multiPv && i < MultiPvCapacity; ++i) {
+        uint32_t entry = multiPvList[i];
+        Move move = static_cast<Move>(entry & 0xFFFF);
+        if (move == 0) break;
+        int score = static_cast<int16_t>(entry >> 16);
+        std::memset(pvLine, 0, sizeof pvLine);
+        pvLimit = 63;
+        pvIndex = 0;
+        evaluate();
+        makeMoveAnySide(move);
+        walkPv();
+        unmakeMoveAnySide(move);
+        std::memmove(pvLine + 1, pvLine, 64 * sizeof(Move));
+        pvLine[0] = move;
+        char text[64 * 6 + 8];
+        pvText(pvLine, text, sizeof text);
+        ScoreText s = scoreText(score);
+        writeOutput("info multipv %d depth %d score %s%d nodes %llu nps %lld pv %s\n", i + 1,
+                    i > last ? depth - 1 : depth, s.prefix, s.value,
+                    static_cast<unsigned long long>(totalNodes()), static_cast<long long>(nodesPerSecond()), text);
+    }
+}
+
+void reportBestMove() {
+    updateOwnClock();
+    if (!printing) return;
+    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
+    currentState = &stateStack[0];
+    // A bestmove line is never illegal: a missing or stale best move gives way to
+    // the first legal move; without any legal move there is no bestmove line.
+    Move legal[LegalMoveCapacity];
+    int count = listLegalMoves(legal);
+    Move move = bestMove;
+    if (move == 0 && rootMoveCount == 0) return;
+    if (!isRootLegal(move, legal, count)) {
+        if (count == 0) return;
+        move = legal[0];
+    }
+    evaluate();
+    makeMoveAnySide(move);
+    pvLimit = 1;
+    pvIndex = 0;
+    walkPv();
+    unmakeMoveAnySide(move);
+    char text[6], ponder[6];
+    moveToText(move, text);
+    if (pvLine[0] != 0) {
+        moveToText(pvLine[0], ponder);
+        writeOutput("bestmove %s ponder %s\n", text, ponder);
+    } else {
+        writeOutput("bestmove %s\n", text);
+    }
+}

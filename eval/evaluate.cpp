@@ -1,0 +1,151 @@
+// The evaluation driver: attack sets, piece terms, pawn structure and king
+// safety in one pass, then the phase blend, draw scaling and the gain table.
+#include "eval/evaluate.h"
+
+#include <cstring>
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/endgame.h"
+#include "eval/material_table.h"
+#include "eval/piece_terms.h"
+
+int16_t gainTable[16][4096];
+
+void clearGainTable() { std::memset(gainTable, 0, sizeof(gainTable)); }
+
+namespace {
+
+using namespace eval_terms;
+
+// Pawn pushes blocked by any piece, the enemy pawn in the own king zone, and
+// the side's king-attack accumulator and safe squares.
+template <int Us, bool HardwarePop>
+void sideSetUp(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard ourPawns = pieces<Us>(WhitePawn);
+    Bitboard pushes = Us == White ? ourPawns << 8 : ourPawns >> 8;
+    addTerm<Us>(w.score, -makeScore(5, 12) * popCount<HardwarePop>(pushes & w.occupied));
+    w.kingAttack[Us] = (st->pawnAttacks[Us] & w.kingZone[Them]) ? 1 : 0;
+    w.safe[Us] = ~board.bitboards[WhitePieces + Us] & ~st->pawnAttacks[Them];
+    if (w.kingZone[Us] & pieces<Them>(WhitePawn) & ~st->pawnAttacks[Them]) addTerm<Us>(w.score, makeScore(0, 5));
+}
+
+// Gain of the quiet move that led here: how far it moved the evaluation.
+void updateGain(PositionState* st) {
+    Move move = st->move;
+    if (st->captured || !move || isSpecial(move) || st == stateStack) return;
+    int g = -(st[-1].evaluation + st->evaluation);
+    int16_t& slot = gainTable[st->movedPiece & 15][move & 0xFFF];
+    slot = static_cast<int16_t>(slot <= g ? g : slot - 1);
+}
+
+// Plain material count, for piece counts outside the material table.
+template <bool HardwarePop>
+int countedMaterial(PackedScore score) {
+    auto count = [](int code) { return popCount<HardwarePop>(board.bitboards[code]); };
+    int minors[2], rooks[2], queens[2];
+    for (int c = 0; c < 2; ++c) {
+        minors[c] = count(WhiteKnight + c) + count(WhiteLightBishop + c) + count(WhiteDarkBishop + c);
+        rooks[c] = count(WhiteRook + c);
+        queens[c] = count(WhiteQueen + c);
+    }
+    int phase = minors[0] + minors[1] + 2 * (rooks[0] + rooks[1]) + 4 * (queens[0] + queens[1]);
+    if (phase > 24) phase = 24;
+    score += makeScore(80, 125) * (count(WhitePawn) - count(BlackPawn)) +
+             makeScore(265, 355) * (minors[0] - minors[1]) + makeScore(405, 610) * (rooks[0] - rooks[1]) +
+             makeScore(800, 1150) * (queens[0] - queens[1]);
+    return (egOf(score) * (24 - phase) + mgOf(score) * phase) / 24;
+}
+
+}  // namespace
+
+template <bool HardwarePop>
+void evaluateWith() {
+    PositionState* st = currentState;
+    if (st->evalKey == st->key) return;
+    st->evalKey = st->key;
+
+    EvalWork w;
+    w.kingSq[White] = kingSquare(White);
+    w.kingSq[Black] = kingSquare(Black);
+    w.occupied = occupancy();
+    w.kingZone[White] = kingAttacks[w.kingSq[White]];
+    w.kingZone[Black] = kingAttacks[w.kingSq[Black]];
+    st->pawnAttacks[White] = pawnAttackSet<White>(board.bitboards[WhitePawn]);
+    st->pawnAttacks[Black] = pawnAttackSet<Black>(board.bitboards[BlackPawn]);
+    st->attacks[White] = st->pawnAttacks[White];
+    st->attacks[Black] = st->pawnAttacks[Black];
+    st->passedPawns = st->blackKingBlockers = st->whiteKingBlockers = 0;
+    st->threatened = (board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn] & st->pawnAttacks[Black]) |
+                     (board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn] & st->pawnAttacks[White]);
+    w.score = st->psqScore;
+
+    sideSetUp<White, HardwarePop>(w, st);
+    queens<White, HardwarePop>(w, st);
+    rooks<White, HardwarePop>(w, st);
+    w.safe[White] |= board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn];
+    knights<White, HardwarePop>(w, st);
+
+    sideSetUp<Black, HardwarePop>(w, st);
+    queens<Black, HardwarePop>(w, st);
+    rooks<Black, HardwarePop>(w, st);
+    w.safe[Black] |= board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn];
+    knights<Black, HardwarePop>(w, st);
+
+    PawnEntry* pawns = probePawnEntry<HardwarePop>();
+    w.pawns = pawns;
+    w.score += pawns->structureScore;
+
+    bishopTerms<White, HardwarePop>(w, st);
+    bishopTerms<Black, HardwarePop>(w, st);
+
+    kingAttack<White, HardwarePop>(w, st);
+    kingAttack<Black, HardwarePop>(w, st);
+    st->attacks[White] |= w.kingZone[White];
+    st->attacks[Black] |= w.kingZone[Black];
+
+    passedPawns<White, HardwarePop>(w, st);
+    threatsAndKingFile<White, HardwarePop>(w, st);
+    passedPawns<Black, HardwarePop>(w, st);
+    threatsAndKingFile<Black, HardwarePop>(w, st);
+
+    const MaterialEntry* entry = lookupMaterial(st->materialIndex);
+    if (!entry) {
+        int eval = countedMaterial<HardwarePop>(w.score);
+        st->evaluation = static_cast<int16_t>(st->side == White ? eval : -eval);
+        updateGain(st);
+        return;
+    }
+
+    int eval = (egOf(w.score) * (32 - entry->phase) + mgOf(w.score) * entry->phase) / 32 + entry->materialScore;
+    // The factor would turn negative past 114 plies; such a game is long drawn, so it stops at 0.
+    if (st->fiftyCount > 50) eval = eval * (st->fiftyCount < 114 ? 114 - st->fiftyCount : 0) / 64;
+
+    int scale;
+    if (eval > 0) {
+        eval -= (pawns->whiteDrawFactor * (eval < 100 ? eval : 100)) >> 6;
+        scale = entry->whiteScale;
+        if (entry->flags & WhiteSpecialist) {
+            st->evaluation = static_cast<int16_t>(eval);
+            whiteStrongerDispatch<HardwarePop>(w.score, scale, w.occupied, w.kingZone[White], w.kingZone[Black],
+                                               *entry);
+            eval = st->evaluation;
+        }
+    } else {
+        eval += (pawns->blackDrawFactor * (-eval < 100 ? -eval : 100)) >> 6;
+        scale = entry->blackScale;
+        if (entry->flags & BlackSpecialist) {
+            st->evaluation = static_cast<int16_t>(eval);
+            blackStrongerDispatch<HardwarePop>(w.score, scale, w.occupied, w.kingZone[White], w.kingZone[Black],
+                                               *entry);
+            eval = st->evaluation;
+        }
+    }
+    eval = eval * scale / 15;
+    st->evaluation = static_cast<int16_t>(st->side == White ? eval : -eval);
+    updateGain(st);
+}
+
+template void evaluateWith<false>();
+template void evaluateWith<true>();

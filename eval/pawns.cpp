@@ -1,0 +1,212 @@
+// Pawn structure and shelter of one configuration of pawns, kings and castling
+// rights, and the per-process pawn hash that keeps the results.
+#include "eval/pawns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/position.h"
+#include "eval/eval_util.h"
+#include "eval/weights.h"
+
+PawnEntry pawnHash[PawnHashEntries];
+
+namespace {
+
+// Distance in sixths of a square from king k to the square s of a pawn of
+// colour C: a king standing beyond the pawn counts rank steps at half weight.
+template <int C>
+int kingDistance(int k, int s) {
+    int dr = rankOf(s) - rankOf(k);
+    int df = fileOf(s) - fileOf(k);
+    bool beyond = C == White ? rankOf(k) > rankOf(s) : rankOf(k) < rankOf(s);
+    return std::max((beyond ? 3 : 6) * (dr < 0 ? -dr : dr), 6 * (df < 0 ? -df : df));
+}
+
+// Bit f set for every file f that holds a square of b.
+inline int fileSet(Bitboard b) {
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return static_cast<int>(b & 0xFF);
+}
+
+// Danger to the Us king from its pawn shelter and the enemy pawn storm.
+template <int Us>
+int shelterDanger() {
+    constexpr int Them = Us ^ 1;
+    int king = kingSquare(Us);
+    int kf = fileOf(king);
+    Bitboard ourPawns = board.bitboards[WhitePawn + Us];
+    Bitboard theirPawns = board.bitboards[WhitePawn + Them];
+    Bitboard considered = ourPawns & ~ranksBehind<Us>(rankOf(king));
+
+    int own[3], enemy[3];
+    for (int g = 0; g < 3; ++g) {
+        Bitboard o = considered & shelterFiles[g][kf];
+        Bitboard e = theirPawns & shelterFiles[g][kf];
+        own[g] = o ? relativeRank<Us>(nearestSquare<Us>(o)) : 0;
+        enemy[g] = e ? relativeRank<Us>(nearestSquare<Us>(e)) : 0;
+    }
+    int danger = ShelterEdgeFile[own[0]] + ShelterKingFile[own[1]] + ShelterCentreFile[own[2]];
+    const int* storm[3] = {StormEdgeFile, StormKingFile, StormCentreFile};
+    for (int g = 0; g < 3; ++g) {
+        int s = storm[g][enemy[g]];
+        // An enemy pawn already blocked by the own pawn storms at half strength.
+        if (own[g] == enemy[g] - 1) s /= 2;
+        danger += s;
+    }
+    Bitboard diagonal = considered & centreDiagonal[king];
+    danger += ShelterDiagonal[std::min(kf, 7 - kf)][diagonal ? relativeRank<Us>(nearestSquare<Us>(diagonal)) : 0];
+    return danger;
+}
+
+// Backward test: the first square ahead where own pawns could defend the pawn
+// lies beyond the first stop (a pawn or an enemy pawn attack). Having no
+// such square at all counts as beyond.
+template <int Us>
+bool supportComesLate(Bitboard supportSquares, Bitboard stops) {
+    if (!supportSquares) return true;
+    int a = nearestSquare<Us>(supportSquares), b = nearestSquare<Us>(stops);
+    return Us == White ? a > b : a < b;
+}
+
+struct KingProximity {
+    int nearest[2];  // smallest distance of each king to any pawn
+};
+
+// Structure terms of the Us pawns, from Us's point of view; fills Us's fields of the entry.
+template <int Us, bool HardwarePop>
+PackedScore pawnSide(PawnEntry* entry, KingProximity& proximity) {
+    constexpr int Them = Us ^ 1;
+    Bitboard ourPawns = board.bitboards[WhitePawn + Us];
+    Bitboard theirPawns = board.bitboards[WhitePawn + Them];
+    Bitboard allPawns = ourPawns | theirPawns;
+    Bitboard ourAttacks = pawnAttackSet<Us>(ourPawns);
+    Bitboard theirAttacks = pawnAttackSet<Them>(theirPawns);
+    int ourKing = kingSquare(Us);
+    int theirKing = kingSquare(Them);
+
+    int files = fileSet(ourPawns);
+    PackedScore score = makeScore(-6, -2) * popCount<HardwarePop>(static_cast<Bitboard>(files & ~(files << 1)));
+
+    int light = 0, dark = 0, passedFiles = 0;
+    Bitboard passedSoFar = 0;
+    for (Bitboard b = ourPawns; b;) {
+        int s = popLowest(b);
+        int f = fileOf(s);
+        int r = relativeRank<Us>(s);
+        proximity.nearest[Us] = std::min(proximity.nearest[Us], kingDistance<Us>(ourKing, s));
+        proximity.nearest[Them] = std::min(proximity.nearest[Them], kingDistance<Us>(theirKing, s));
+        if (isLightSquare(s)) light += PawnSquareWeight[s];
+        else dark += PawnSquareWeight[s];
+
+        if (f >= 2 && (ourPawns & squareBit(s - 2)) &&
+            !(ourPawns & fileMask[f - 1] & ~ranksBehind<Us>(rankOf(s))))
+            score += makeScore(-4, -5);
+
+        Bitboard ahead = frontSpan[Us][s];
+        bool isolated = !(ourPawns & adjacentFiles[f]);
+        // Neighbours all stand ahead: the pawn cannot be defended as it advances.
+        bool unsupported = !(ourPawns & adjacentFiles[f] & ~ranksAhead<Us>(rankOf(s)));
+        Bitboard supportSquares = ahead & ourAttacks;
+        if (ahead & allPawns) {
+            if (ourPawns & fileMask[f] & ~squareBit(s)) score += isolated ? makeScore(-2, -11) : makeScore(0, -1);
+            if (isolated) {
+                score += makeScore(-2, -6);
+            } else if (unsupported) {
+                if (supportComesLate<Us>(supportSquares, ahead & (allPawns | theirAttacks))) score += makeScore(0, -2);
+            }
+            continue;
+        }
+
+        if (ourPawns & frontSpan[Them][s]) score += isolated ? makeScore(-6, -7) : makeScore(-6, -4);
+        if (isolated) {
+            score += makeScore(-14, -16);
+        } else if (unsupported && (ahead & theirAttacks)) {
+            if (supportComesLate<Us>(supportSquares, ahead & theirAttacks)) score += makeScore(-13, -13);
+        }
+
+        Bitboard stoppers = theirPawns & adjacentFilesAhead[Us][s] & ranksAhead<Us>(rankOf(s));
+        bool passed = !stoppers;
+        if (stoppers) {
+            if (!(stoppers & ~pawnAttackTable[Us][s]) &&
+                popCount<HardwarePop>(stoppers) <= popCount<HardwarePop>(ourPawns & pawnAttackTable[Them][s]))
+                passed = true;
+            else
+                score += UnopposedPawn[r];
+        }
+        if (!passed) continue;
+
+        score += PassedBase[r];
+        if (ourPawns & pawnAttackTable[Them][s]) score += PassedSupported[r];
+        if (!(theirPawns & filesLeft[f]) || !(theirPawns & filesRight[f])) score += PassedOutside[r];
+        Bitboard partners = passedSoFar & distanceTwo[s] & adjacentFiles[f];
+        for (int n = 0; partners && n < 2; ++n) {
+            int x = popLowest(partners);
+            score += PassedConnected[relativeRank<Us>(x)] + PassedConnected[r];
+        }
+        passedSoFar |= squareBit(s);
+        passedFiles |= 1 << f;
+        if (r >= 3) {
+            int t = forwardSquare<Us>(s);
+            score += makeScore(0, PassedEnemyKingDistance[r] * kingDistance<Us>(theirKing, t) -
+                                      PassedOwnKingDistance[r] * kingDistance<Us>(ourKing, t));
+        }
+    }
+
+    if (kingAttacks[ourKing] & theirPawns & ~theirAttacks) score += makeScore(0, 5);
+
+    if constexpr (Us == White) {
+        entry->whiteLight = static_cast<uint8_t>(light);
+        entry->whiteDark = static_cast<uint8_t>(dark);
+        entry->whitePassedFiles = static_cast<uint8_t>(passedFiles);
+        entry->whiteShelter = shelterDanger<White>();
+    } else {
+        entry->blackLight = static_cast<uint8_t>(light);
+        entry->blackDark = static_cast<uint8_t>(dark);
+        entry->blackPassedFiles = static_cast<uint8_t>(passedFiles);
+        entry->blackShelter = shelterDanger<Black>();
+    }
+    return score;
+}
+
+}  // namespace
+
+template <bool HardwarePop>
+void evaluatePawns(PawnEntry* entry) {
+    std::memset(entry, 0, sizeof(PawnEntry));
+    entry->key = currentState->pawnKey;
+
+    KingProximity proximity{{1 << 20, 1 << 20}};
+    PackedScore score = pawnSide<White, HardwarePop>(entry, proximity);
+    score -= pawnSide<Black, HardwarePop>(entry, proximity);
+    if (board.bitboards[WhitePawn] | board.bitboards[BlackPawn])
+        score += makeScore(0, proximity.nearest[Black] - proximity.nearest[White]);
+
+    int whiteFiles = fileSet(board.bitboards[WhitePawn]);
+    int blackFiles = fileSet(board.bitboards[BlackPawn]);
+    auto count = [](int files) { return popCount<HardwarePop>(static_cast<Bitboard>(files)); };
+    entry->whiteDrawFactor =
+        static_cast<uint8_t>(DrawFreeFiles[count(whiteFiles & ~blackFiles)] * DrawPawnFiles[count(whiteFiles)]);
+    entry->blackDrawFactor =
+        static_cast<uint8_t>(DrawPawnFiles[count(blackFiles)] * DrawFreeFiles[count(blackFiles & ~whiteFiles)]);
+
+    int rights = currentState->castleRights;  // 1 K, 2 k, 4 Q, 8 q
+    int whiteRights = (rights & 1) + ((rights >> 2) & 1);
+    int blackRights = ((rights >> 1) & 1) + ((rights >> 3) & 1);
+    score += makeScore(5 * (whiteRights - blackRights), 0);
+    entry->structureScore = score;
+}
+
+template <bool HardwarePop>
+PawnEntry* probePawnEntry() {
+    PawnEntry* entry = pawnSlot(currentState->pawnKey);
+    if (entry->key != currentState->pawnKey) evaluatePawns<HardwarePop>(entry);
+    return entry;
+}
+
+template void evaluatePawns<false>(PawnEntry*);
+template void evaluatePawns<true>(PawnEntry*);
+template PawnEntry* probePawnEntry<false>();
+template PawnEntry* probePawnEntry<true>();

@@ -1,0 +1,35 @@
+// Pawn structure: the per-process pawn hash and the evaluation of one
+// configuration of pawns, kings and castling rights.
+#pragma once
+
+#include <cstdint>
+
+struct PawnEntry {
+    uint64_t key;            // pawnKey of the configuration
+    int32_t whiteShelter;    // danger to the White king from shelter and storm (larger = weaker)
+    int32_t blackShelter;
+    uint8_t whiteLight;      // PawnSquareWeight sums of each colour's pawns per square colour
+    uint8_t blackLight;
+    uint8_t whiteDark;
+    uint8_t blackDark;
+    uint8_t whitePassedFiles;  // bit f: file f holds a pawn scored as passed
+    uint8_t blackPassedFiles;
+    uint8_t whiteDrawFactor;   // 0..35, damping of a White advantage
+    uint8_t blackDrawFactor;
+    int32_t structureScore;    // PackedScore, White's point of view
+};
+
+constexpr int PawnHashEntries = 1 << 20;
+
+// Zero at process start, never cleared, not shared between processes.
+extern PawnEntry pawnHash[PawnHashEntries];
+
+inline PawnEntry* pawnSlot(uint64_t pawnKey) { return &pawnHash[pawnKey & (PawnHashEntries - 1)]; }
+
+// Fills the slot from the board and the castling rights of the current record.
+template <bool HardwarePop>
+void evaluatePawns(PawnEntry* entry);
+
+// The entry of the current pawn key, computed on a miss.
+template <bool HardwarePop>
+PawnEntry* probePawnEntry();

@@ -1,0 +1,320 @@
+// Piece terms of the evaluation (queens, rooks, knights, bishops, king attack,
+// passed pawns, threats), one colour template each; used only by evaluate.cpp.
+#pragma once
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/eval_util.h"
+#include "eval/pawns.h"
+#include "eval/weights.h"
+
+// Working values of one evaluation; the score is White's point of view.
+struct EvalWork {
+    PackedScore score;
+    int32_t kingAttack[2];  // [c]: c's attack on the enemy king, weight << 16 | count
+    int kingSq[2];
+    Bitboard occupied;
+    Bitboard kingZone[2];
+    Bitboard safe[2];  // squares where c's pieces are not en prise to pawns
+    const PawnEntry* pawns;
+};
+
+namespace eval_terms {
+
+constexpr int32_t attackUnit(int weight) { return weight * 65536 + 1; }
+
+template <int Us>
+inline Bitboard pieces(int code) {
+    return board.bitboards[code + Us];
+}
+template <int Us>
+inline Bitboard bishops() {
+    return board.bitboards[WhiteLightBishop + Us] | board.bitboards[WhiteDarkBishop + Us];
+}
+template <int Us>
+inline Bitboard minors() {
+    return board.bitboards[WhiteKnight + Us] | bishops<Us>();
+}
+
+template <int Us>
+inline Bitboard& enemyKingBlockers(PositionState* st) {
+    return Us == White ? st->blackKingBlockers : st->whiteKingBlockers;
+}
+
+// Outpost square for Us: files b-g, relative ranks 4-6, no enemy pawn able to chase it away.
+template <int Us>
+inline bool outpostSquare(int s) {
+    constexpr int Them = Us ^ 1;
+    int f = fileOf(s), r = relativeRank<Us>(s);
+    return f >= 1 && f <= 6 && r >= 3 && r <= 5 &&
+           !(pieces<Them>(WhitePawn) & adjacentFiles[f] & ranksAhead<Us>(rankOf(s)));
+}
+
+// A slider of Us on `from` with exactly one piece between it and the enemy king.
+template <int Us>
+inline void loneBlocker(EvalWork& w, PositionState* st, int from, int row) {
+    constexpr int Them = Us ^ 1;
+    Bitboard b = between[w.kingSq[Them]][from] & w.occupied;
+    if (!b || (b & (b - 1))) return;
+    enemyKingBlockers<Us>(st) |= b;
+    if (row == PinQueenDiagonal && !(diagLines[from] & b)) row = PinQueenLine;
+    addTerm<Us>(w.score, PinWeight[row][board.squares[lowestSquare(b)] ^ Us]);
+}
+
+// Does an attack set reach an enemy piece on a safe square or the enemy king zone?
+template <int Us>
+inline bool reachesTarget(const EvalWork& w, Bitboard a) {
+    constexpr int Them = Us ^ 1;
+    return (a & ((board.bitboards[WhitePieces + Them] & w.safe[Us]) | w.kingZone[Them])) != 0;
+}
+
+template <int Us, bool HardwarePop>
+void queens(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard theirPieces = board.bitboards[WhitePieces + Them];
+    Bitboard theirKing = pieces<Them>(WhiteKing);
+    for (Bitboard b = pieces<Us>(WhiteQueen); b;) {
+        int q = popLowest(b);
+        Bitboard a = st->sliderAttacks[q];
+        st->attacks[Us] |= a;
+        loneBlocker<Us>(w, st, q, PinQueenDiagonal);
+
+        Bitboard zoneHits = a & w.kingZone[Them];
+        if (zoneHits) {
+            w.kingAttack[Us] += attackUnit(40);
+            // Batteries: a bishop or rook right behind the queen on its line adds weight.
+            Bitboard partners = a & ((bishops<Us>() & diagLines[q]) | (pieces<Us>(WhiteRook) & orthoLines[q]));
+            if (partners)
+                for (Bitboard z = zoneHits; z;)
+                    if (line[q][popLowest(z)] & partners) w.kingAttack[Us] += 1;
+        }
+        PackedScore s = 0;
+        if (a & w.kingZone[Us]) s += makeScore(5, 2);
+        if (a & w.safe[Us] & theirPieces) s += makeScore(4, 4);
+        s += makeScore(2, 4) * popCount<HardwarePop>(a & w.safe[Us]);
+        if (relativeRank<Us>(q) == 6 &&
+            ((pieces<Them>(WhitePawn) | theirKing) & (relativeRankMask<Us>(6) | relativeRankMask<Us>(7)))) {
+            if ((a & pieces<Us>(WhiteRook) & relativeRankMask<Us>(6)) && (theirKing & relativeRankMask<Us>(7)))
+                s += makeScore(-3, 32);
+            else
+                s += makeScore(-5, 19);
+        }
+        addTerm<Us>(w.score, s);
+    }
+}
+
+template <int Us, bool HardwarePop>
+void rooks(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard ourPawns = pieces<Us>(WhitePawn);
+    Bitboard theirPawns = pieces<Them>(WhitePawn);
+    Bitboard theirKing = pieces<Them>(WhiteKing);
+    Bitboard ourHeavies = pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen);
+    for (Bitboard b = pieces<Us>(WhiteRook); b;) {
+        int r = popLowest(b);
+        Bitboard a = st->sliderAttacks[r];
+        st->attacks[Us] |= a;
+        if (orthoLines[r] & theirKing) loneBlocker<Us>(w, st, r, PinRook);
+
+        PackedScore s = makeScore(2, 3) * popCount<HardwarePop>(a & ~st->pawnAttacks[Them] & ~ourPawns);
+        Bitboard zoneHits = a & w.kingZone[Them];
+        if (zoneHits) {
+            w.kingAttack[Us] += attackUnit(25);
+            Bitboard partners = a & ourHeavies;
+            if (partners)
+                for (Bitboard z = zoneHits; z;)
+                    if (line[r][popLowest(z)] & partners) w.kingAttack[Us] += 1;
+        }
+        if (a & w.kingZone[Us]) s += makeScore(3, 1);
+        if (a & theirPawns & w.safe[Us]) s += makeScore(2, 3);
+        if (a & minors<Them>() & w.safe[Us]) s += makeScore(4, 5);
+        st->threatened |= a & pieces<Them>(WhiteQueen);
+
+        Bitboard ahead = frontSpan[Us][r];
+        if (!(ahead & ourPawns)) {
+            PackedScore file = makeScore(4, 0);
+            if (!(ahead & theirPawns)) {
+                file = makeScore(23, 15);
+                Bitboard guarded = ahead & minors<Them>() & st->pawnAttacks[Them];
+                if (guarded) {
+                    int x = nearestSquare<Us>(guarded);
+                    file = (ourPawns & adjacentFiles[fileOf(x)] & ranksBehind<Us>(rankOf(x))) ? makeScore(22, 6)
+                                                                                              : makeScore(11, -1);
+                }
+            } else {
+                int x = nearestSquare<Us>(ahead & theirPawns);
+                if (!(theirPawns & adjacentFiles[fileOf(x)] & ranksAhead<Us>(rankOf(x)))) file = makeScore(13, 10);
+            }
+            if (ahead & theirKing) file += makeScore(9, 0);
+            s += file;
+        }
+
+        if (outpostSquare<Us>(r) && (st->pawnAttacks[Us] & squareBit(r)))
+            s += reachesTarget<Us>(w, a & rankMask[rankOf(r)]) ? makeScore(4, 6) : makeScore(1, 2);
+
+        int rr = relativeRank<Us>(r);
+        if (rr == 6) {
+            if ((theirPawns | theirKing) & (relativeRankMask<Us>(6) | relativeRankMask<Us>(7))) {
+                if ((a & ourHeavies & relativeRankMask<Us>(6)) && (theirKing & relativeRankMask<Us>(7)))
+                    s += makeScore(23, 29);
+                else
+                    s += makeScore(8, 16);
+            }
+        } else if (rr == 7) {
+            if (theirKing & relativeRankMask<Us>(7)) s += makeScore(7, 0);
+        } else if (rr == 5) {
+            if ((theirPawns | theirKing) & ~ranksBehind<Us>(rankOf(r))) s += makeScore(12, 4);
+        }
+        addTerm<Us>(w.score, s);
+    }
+}
+
+template <int Us, bool HardwarePop>
+void knights(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    for (Bitboard b = pieces<Us>(WhiteKnight); b;) {
+        int n = popLowest(b);
+        Bitboard a = knightAttacks[n];
+        st->attacks[Us] |= a;
+        if (a & w.kingZone[Them]) w.kingAttack[Us] += attackUnit(15);
+
+        PackedScore s = makeScore(6, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(n)) & w.safe[Us]);
+        if (a & w.kingZone[Us]) s += makeScore(4, 2);
+        if (a & pieces<Them>(WhitePawn) & w.safe[Us]) s += makeScore(3, 4);
+        if (a & bishops<Them>()) s += makeScore(5, 5);
+        st->threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+
+        if (outpostSquare<Us>(n)) {
+            if (!(st->pawnAttacks[Us] & squareBit(n))) s += makeScore(12, 2);
+            else if (!reachesTarget<Us>(w, a)) s += makeScore(21, 9);
+            else {
+                s += relativeRank<Us>(n) == 4 ? makeScore(28, 16) : makeScore(26, 14);
+                if (fileOf(n) == 3 || fileOf(n) == 4) s += makeScore(3, 3);
+            }
+        }
+        addTerm<Us>(w.score, s);
+    }
+}
+
+template <int Us, bool HardwarePop>
+void bishopTerms(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard theirPawns = pieces<Them>(WhitePawn);
+    for (Bitboard b = bishops<Us>(); b;) {
+        int sq = popLowest(b);
+        Bitboard a = st->sliderAttacks[sq];
+        st->attacks[Us] |= a;
+        if (diagLines[sq] & pieces<Them>(WhiteKing)) loneBlocker<Us>(w, st, sq, PinBishop);
+        if (a & w.kingZone[Them]) w.kingAttack[Us] += attackUnit(15);
+
+        PackedScore s = makeScore(5, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
+        if (a & w.kingZone[Us]) s += makeScore(2, 1);
+        if (a & theirPawns & w.safe[Us]) s += makeScore(3, 4);
+        if (a & pieces<Them>(WhiteKnight)) s += makeScore(5, 5);
+        st->threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+
+        // Own pawns on the bishop's colour hem it in; enemy ones ahead are targets.
+        bool light = isLightSquare(sq);
+        const PawnEntry* e = w.pawns;
+        int own = Us == White ? (light ? e->whiteLight : e->whiteDark) : (light ? e->blackLight : e->blackDark);
+        int enemy = Us == White ? (light ? e->blackLight : e->blackDark) : (light ? e->whiteLight : e->whiteDark);
+        int n = own + enemy / 2;
+        s -= makeScore(n, n);
+        Bitboard colour = light ? LightSquares : ~LightSquares;
+        s += makeScore(0, 2) * popCount<HardwarePop>(theirPawns & colour & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
+
+        if (outpostSquare<Us>(sq) && (st->pawnAttacks[Us] & squareBit(sq)))
+            s += reachesTarget<Us>(w, a) ? makeScore(7, 13) : makeScore(4, 9);
+        addTerm<Us>(w.score, s);
+    }
+}
+
+// King danger of Us's attack on the enemy king (middlegame half only).
+template <int Us, bool HardwarePop>
+void kingAttack(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    int32_t acc = w.kingAttack[Us];
+    st->kingAttackers[Us] = static_cast<uint8_t>(acc & 0xFF);
+    int count = acc & 0xFFFF;
+    int weight = acc >> 16;
+    bool queen = pieces<Us>(WhiteQueen) != 0;
+    if (count >= 2 && queen)
+        weight += 32 * popCount<HardwarePop>(st->attacks[Us] & w.kingZone[Them] & ~st->attacks[Them]);
+    int danger = ((KingAttackScale[count < 15 ? count : 15] * weight) >> 3) +
+                 (Us == White ? w.pawns->blackShelter : w.pawns->whiteShelter);
+    if (!queen)
+        danger = danger *
+                 popCount<HardwarePop>(minors<Us>() | pieces<Us>(WhiteRook)) / 8;
+    addTerm<Us>(w.score, danger);
+}
+
+template <int Us, bool HardwarePop>
+void passedPawns(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard ourPawns = pieces<Us>(WhitePawn);
+    Bitboard theirPawns = pieces<Them>(WhitePawn);
+    Bitboard ourPieces = board.bitboards[WhitePieces + Us];
+    Bitboard theirPieces = board.bitboards[WhitePieces + Them];
+    bool ourMinorsOrQueen = (minors<Us>() | pieces<Us>(WhiteQueen)) != 0;
+    bool ourMinorsOrRook = (minors<Us>() | pieces<Us>(WhiteRook)) != 0;
+    int files = Us == White ? w.pawns->whitePassedFiles : w.pawns->blackPassedFiles;
+    while (files) {
+        int f = __builtin_ctz(files);
+        files &= files - 1;
+        Bitboard onFile = ourPawns & fileMask[f];
+        if (!onFile) continue;  // only a corrupted entry could say so
+        int p = furthestSquare<Us>(onFile);
+        st->passedPawns |= squareBit(p);
+        int r = relativeRank<Us>(p);
+        if (r < 3) continue;
+
+        Bitboard behind = rookAttacks(p, w.occupied) & frontSpan[Them][p];
+        bool ownBehind = (behind & (pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen))) != 0;
+        bool enemyBehind = (behind & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen))) != 0;
+        int connected = 0;
+        for (Bitboard n = kingAttacks[p] & ~fileMask[f] & ourPawns; n;) {
+            int x = popLowest(n);
+            if (!(theirPawns & (frontSpan[Us][x] | adjacentFilesAhead[Us][x]) & ranksAhead<Us>(rankOf(x))))
+                ++connected;
+        }
+        Bitboard ahead = frontSpan[Us][p];
+        PackedScore s = 0;
+        if (!ourMinorsOrQueen) {
+            if (r == 6 && (ahead & pieces<Us>(WhiteRook))) s -= makeScore(100, 100);
+            if ((ahead & pieces<Them>(WhiteKing)) && (fileMask[f] & pieces<Them>(WhiteRook)))
+                s -= makeScore(0, 1 << (r - 1));
+        }
+        if (!enemyBehind || connected > 0) {
+            if (!(w.occupied & squareBit(forwardSquare<Us>(p)))) s += PassedFreeSquare[r];
+            if (!(ahead & ourPieces)) s += PassedNoOwnBlocker[r];
+            if (!(ahead & theirPieces)) {
+                s += PassedNoEnemyBlocker[r];
+                if (!(ahead & st->attacks[Them] & ~st->attacks[Us]) || ownBehind || connected >= 2)
+                    s += PassedSafePath[r];
+            }
+        }
+        if (!ourMinorsOrRook) {
+            if (r == 6 && (ahead & pieces<Us>(WhiteQueen))) s -= makeScore(10, 10);
+            if (pieces<Us>(WhiteQueen) && !(minors<Them>() | pieces<Them>(WhiteRook))) s += PassedQueenRace[r];
+        }
+        addTerm<Us>(w.score, s);
+    }
+}
+
+// Pieces left hanging, and heavy pieces on the enemy king's file.
+template <int Us, bool HardwarePop>
+void threatsAndKingFile(EvalWork& w, PositionState* st) {
+    constexpr int Them = Us ^ 1;
+    Bitboard ourPieces = board.bitboards[WhitePieces + Us];
+    st->threatened |= ourPieces & st->attacks[Them] & ~st->attacks[Us];
+    int m = popCount<HardwarePop>(ourPieces & st->threatened);
+    if (m == 1) addTerm<Us>(w.score, -makeScore(5, 5));
+    else if (m >= 2) addTerm<Us>(w.score, -(makeScore(25, 35) + makeScore(5, 5) * (m - 2)));
+
+    Bitboard kingFile = fileMask[fileOf(w.kingSq[Them])];
+    if (kingFile & (pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen)))
+        addTerm<Us>(w.score, (kingFile & (board.bitboards[WhitePawn] | board.bitboards[BlackPawn])) ? makeScore(0, 5)
+                                                                                                   : makeScore(5, 5));
+}
+
+}  // namespace eval_terms

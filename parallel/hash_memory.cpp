@@ -1,0 +1,157 @@
+// Allocation of the two hash tables in named shared mappings (huge pages when
+// the system grants them), their clearing and their release.
+#include "parallel/hash_memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/engine_state.h"
+#include "platform/output.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "search/hash_table.h"
+
+namespace {
+
+// Until the first allocation the tables point here: one empty bucket each.
+TransEntry spareTransBucket[BucketEntries];
+PvEntry sparePvBucket[BucketEntries];
+
+size_t transMappedBytes = 0;
+size_t pvMappedBytes = 0;
+
+// Creates the named mapping of entries x entryBytes bytes, halving the entry
+// count (down to one bucket) while the system refuses. The platform layer
+// rounds a huge-page table up to whole pages and falls back to normal pages
+// (advised for transparent huge pages) by itself. Returns the base, with
+// entries and huge set to what was obtained; nullptr when nothing works.
+void* createTable(const char* name, uint64_t& entries, size_t entryBytes, bool tryHuge, bool& huge) {
+    for (; entries >= BucketEntries; entries >>= 1) {
+        huge = false;
+        if (void* base = createSharedMemory(name, entries * entryBytes, tryHuge, &huge)) return base;
+    }
+    return nullptr;
+}
+
+void tableName(char* buffer, size_t size, const char* role) {
+    std::snprintf(buffer, size, "TOLM_%s_%d", role, masterProcessId);
+}
+
+}  // namespace
+
+TransEntry* transTable = spareTransBucket;
+PvEntry* pvTable = sparePvBucket;
+uint64_t transTableEntries = BucketEntries;
+uint64_t hashMask = 0;
+uint64_t pvTableEntries = BucketEntries;
+uint64_t pvHashMask = 0;
+bool hashAllocated = false;
+bool largePageHash = false;
+
+uint64_t hashEntriesForMegabytes(long long megabytes) {
+    megabytes = std::clamp(megabytes, 1LL, 1024LL);
+    uint64_t power = 1;
+    while (power * 2 <= static_cast<uint64_t>(megabytes)) power *= 2;
+    return power * 65536;
+}
+
+namespace {
+
+void releaseTransTable() {
+    if (transTable != spareTransBucket) releaseSharedMemory(transTable, transMappedBytes);
+    transTable = spareTransBucket;
+    transTableEntries = BucketEntries;
+    hashMask = 0;
+    transMappedBytes = 0;
+    largePageHash = false;
+}
+
+void allocateInMaster() {
+    char name[64];
+    // The old mapping goes first, so old and new never both hold memory.
+    if (hashAllocated) releaseTransTable();
+
+    // A power of two from one bucket to the 1 GB of the largest Hash option.
+    uint64_t asked = std::clamp<uint64_t>(options.hashEntries, BucketEntries, MaxHashEntries);
+    uint64_t entries = BucketEntries;
+    while (entries <= asked / 2) entries *= 2;
+    const uint64_t wanted = entries;
+    tableName(name, sizeof name, "HASH");
+    bool huge = false;
+    void* base = createTable(name, entries, sizeof(TransEntry), options.largePagesOption, huge);
+    transMappedBytes = entries * sizeof(TransEntry);
+    if (!base) fatalError("transposition table");
+    transTable = static_cast<TransEntry*>(base);
+    transTableEntries = entries;
+    largePageHash = huge;
+    if (huge) writeOutput("Large page hash\n");
+    if (entries != wanted) {
+        writeOutput("info string Hash reduced to %llu KB: the system refused %llu KB\n",
+                    static_cast<unsigned long long>(entries * sizeof(TransEntry) / 1024),
+                    static_cast<unsigned long long>(wanted * sizeof(TransEntry) / 1024));
+        options.hashEntries = entries;  // what the children and later comparisons see
+    }
+
+    if (!hashAllocated) {
+        uint64_t pvEntries = PvTableEntries;
+        bool pvHuge = false;
+        tableName(name, sizeof name, "PV_HASH");
+        void* pv = createTable(name, pvEntries, sizeof(PvEntry), false, pvHuge);
+        pvMappedBytes = pvEntries * sizeof(PvEntry);
+        if (!pv) fatalError("PV hash");
+        if (pvEntries != PvTableEntries)
+            writeOutput("info string PV hash reduced to %llu KB: the system refused %llu KB\n",
+                        static_cast<unsigned long long>(pvEntries * sizeof(PvEntry) / 1024),
+                        static_cast<unsigned long long>(PvTableBytes / 1024));
+        pvTable = static_cast<PvEntry*>(pv);
+        pvTableEntries = pvEntries;
+    }
+}
+
+void allocateInChild() {
+    char name[64];
+    if (hashAllocated) releaseTransTable();
+    tableName(name, sizeof name, "HASH");
+    transMappedBytes = options.hashEntries * sizeof(TransEntry);
+    void* base = openSharedMemory(name, transMappedBytes);
+    if (!base) fatalError("transposition table");
+    transTable = static_cast<TransEntry*>(base);
+    transTableEntries = options.hashEntries;
+    if (!hashAllocated) {
+        tableName(name, sizeof name, "PV_HASH");
+        pvMappedBytes = PvTableBytes;
+        void* pv = openSharedMemory(name, pvMappedBytes);
+        if (!pv) fatalError("PV hash");
+        pvTable = static_cast<PvEntry*>(pv);
+        pvTableEntries = PvTableEntries;
+    }
+}
+
+}  // namespace
+
+void allocateHash() {
+    if (isChildProcess) allocateInChild();
+    else allocateInMaster();
+    hashMask = transTableEntries - BucketEntries;
+    pvHashMask = (pvTableEntries - 1) & ~uint64_t(BucketEntries - 1);
+    hashAllocated = true;
+}
+
+void clearHash() {
+    hashDate = 0;
+    if (isChildProcess) return;
+    hashDate = 1;
+    std::memset(static_cast<void*>(transTable), 0, transTableEntries * sizeof(TransEntry));
+    std::memset(static_cast<void*>(pvTable), 0, pvTableEntries * sizeof(PvEntry));
+}
+
+void releaseHash() {
+    releaseTransTable();
+    if (pvTable != sparePvBucket) releaseSharedMemory(pvTable, pvMappedBytes);
+    pvTable = sparePvBucket;
+    pvTableEntries = BucketEntries;
+    pvHashMask = 0;
+    pvMappedBytes = 0;
+    hashAllocated = false;
+}

@@ -1,0 +1,64 @@
+// Standard input through one buffer of our own over read(2): the poll and the
+// line reader see the same bytes, with no stdio buffer hiding any between them.
+#include "platform/input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+char inputBuffer[65536];
+size_t inputStart = 0;  // first byte not yet handed out
+size_t inputEnd = 0;    // end of the bytes read
+
+// Reads more bytes into the (empty) buffer; false at end of input or on an error.
+bool fillBuffer() {
+    inputStart = inputEnd = 0;
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, inputBuffer, sizeof inputBuffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        inputEnd = static_cast<size_t>(got);
+        return true;
+    }
+}
+
+}  // namespace
+
+bool readLine(char* buffer, size_t capacity) {
+    if (capacity == 0) return false;
+    size_t length = 0;
+    for (;;) {
+        const char* start = inputBuffer + inputStart;
+        size_t available = inputEnd - inputStart;
+        const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
+        size_t chunk = lineFeed ? static_cast<size_t>(lineFeed - start) : available;
+        size_t room = capacity - 1 - length;
+        size_t kept = chunk < room ? chunk : room;  // the rest of a long line is dropped
+        std::memcpy(buffer + length, start, kept);
+        length += kept;
+        if (lineFeed) {
+            inputStart += chunk + 1;
+            // Interfaces on other systems may end lines with CR LF.
+            if (length > 0 && buffer[length - 1] == '\r') --length;
+            buffer[length] = '\0';
+            return true;
+        }
+        inputStart = inputEnd;
+        if (!fillBuffer()) {
+            buffer[0] = '\0';
+            return false;  // a last line without its line feed is not handed out
+        }
+    }
+}
+
+bool inputWaiting() {
+    if (inputStart < inputEnd) return true;
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    // End of input counts as waiting, so that the reader sees it and ends the engine.
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool stdinIsConsole() { return isatty(STDIN_FILENO) == 1; }

@@ -1,0 +1,152 @@
+// Named shared memory as anonymous memory files (memfd) carrying the object's
+// name. Why memfd: the memory lives exactly as long as some process holds its
+// descriptor or a mapping, so nothing is ever left behind in /dev/shm, however
+// the engine ends (quit, end of input, SIGTERM, SIGKILL); no other user can open
+// or pre-create it; and a new object never reuses an existing one by name. The
+// descriptor is left open and inheritable (no close-on-exec), so the child
+// processes the master starts find it by its name among their descriptors.
+#include "platform/shared_memory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Mapping {
+    void* address;
+    size_t bytes;  // length of the mapping (may exceed the asked size on huge pages)
+    int descriptor;
+};
+
+constexpr int MaxMappings = 16;
+Mapping mappings[MaxMappings];
+
+Mapping* freeMappingSlot() {
+    for (Mapping& m : mappings)
+        if (m.address == nullptr) return &m;
+    return nullptr;
+}
+
+// The descriptor of the memory file named name open in this process, or -1.
+// Its link in /proc/self/fd reads "/memfd:NAME (deleted)".
+int findDescriptor(const char* name) {
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr) return -1;
+    int found = -1;
+    int own = dirfd(directory);
+    while (dirent* entry = readdir(directory)) {
+        char* end;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || end == entry->d_name || fd == own) continue;
+        char link[64], target[256];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
+        ssize_t length = readlink(link, target, sizeof target - 1);
+        if (length <= 0) continue;
+        target[length] = '\0';
+        if (std::strcmp(target, expected) == 0) {
+            found = static_cast<int>(fd);
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot) {
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    if (address == MAP_FAILED) return nullptr;
+    *slot = {address, bytes, descriptor};
+    return address;
+}
+
+size_t hugePageSize() {
+    // Default huge page size from /proc/meminfo ("Hugepagesize:    2048 kB").
+    size_t size = 2 * 1024 * 1024;
+    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        unsigned long kilobytes;
+        while (std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "Hugepagesize: %lu kB", &kilobytes) == 1) size = kilobytes * 1024;
+        std::fclose(info);
+    }
+    return size;
+}
+
+}  // namespace
+
+void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* gotHugePages) {
+    if (gotHugePages) *gotHugePages = false;
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    if (hugePages) {
+        size_t page = hugePageSize();
+        size_t rounded = (bytes + page - 1) / page * page;
+        int descriptor = memfd_create(name, MFD_HUGETLB);
+        if (descriptor >= 0) {
+            if (ftruncate(descriptor, static_cast<off_t>(rounded)) == 0) {
+                if (void* address = mapDescriptor(descriptor, rounded, slot)) {
+                    if (gotHugePages) *gotHugePages = true;
+                    return address;  // a fresh memory file is zero-filled
+                }
+            }
+            close(descriptor);
+        }
+    }
+    int descriptor = memfd_create(name, 0);
+    if (descriptor < 0) return nullptr;
+    if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    void* address = mapDescriptor(descriptor, bytes, slot);
+    if (address == nullptr) {
+        close(descriptor);
+        return nullptr;
+    }
+    if (hugePages) madvise(address, bytes, MADV_HUGEPAGE);  // transparent huge pages, if allowed
+    return address;
+}
+
+void* openSharedMemory(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0) return nullptr;
+    int descriptor = findDescriptor(name);
+    if (descriptor < 0) return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || static_cast<size_t>(status.st_size) < bytes) return nullptr;
+    for (const Mapping& m : mappings)
+        if (m.address != nullptr && m.descriptor == descriptor) {
+            // Opened twice in one process: share the descriptor, don't close it twice.
+            descriptor = dup(descriptor);
+            if (descriptor < 0) return nullptr;
+            break;
+        }
+    void* address = mapDescriptor(descriptor, bytes, slot);
+    return address;
+}
+
+void releaseSharedMemory(void* address, size_t bytes) {
+    (void)bytes;  // the recorded length is used: it may be rounded up to huge pages
+    if (address == nullptr) return;
+    for (Mapping& m : mappings)
+        if (m.address == address) {
+            munmap(m.address, m.bytes);
+            close(m.descriptor);
+            m = {nullptr, 0, -1};
+            return;
+        }
+}
+
+void fatalError(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
+    std::exit(1);
+}

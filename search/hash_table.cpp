@@ -1,0 +1,160 @@
+// Store and probe rules of the transposition table and the PV hash, the
+// replacement rule and the life of hashDate.
+#include "search/hash_table.h"
+
+#include <algorithm>
+#include <climits>
+
+uint16_t hashDate = 0;
+
+namespace {
+
+inline uint32_t keyLowOf(uint64_t key) { return static_cast<uint32_t>(key); }
+
+// The matching entry of the bucket (date refreshed), or nullptr with victim
+// set to the entry that a new one replaces: smallest depth + 8 x date, first on ties.
+template <typename Entry, typename Score>
+Entry* findEntry(Entry* bucket, uint32_t keyLow, Entry*& victim, Score score) {
+    int lowest = INT_MAX;
+    victim = bucket;
+    for (int i = 0; i < BucketEntries; ++i) {
+        Entry* e = bucket + i;
+        if (e->keyLow == keyLow) {
+            e->date = hashDate;
+            return e;
+        }
+        int s = score(*e);
+        if (s < lowest) {
+            lowest = s;
+            victim = e;
+        }
+    }
+    return nullptr;
+}
+
+TransEntry* findTrans(uint64_t key, TransEntry*& victim) {
+    return findEntry(transBucket(key), keyLowOf(key), victim, [](const TransEntry& e) {
+        return std::max(e.lowDepth, e.highDepth) + 8 * e.date;
+    });
+}
+
+PvEntry* findPv(uint64_t key, PvEntry*& victim) {
+    return findEntry(pvBucket(key), keyLowOf(key), victim,
+                     [](const PvEntry& e) { return e.depth + 8 * e.date; });
+}
+
+}  // namespace
+
+TransEntry* probeTrans() {
+    TransEntry* victim;
+    return findTrans(currentState->key, victim);
+}
+
+void storeUpper(int value, int depth) {
+    uint64_t key = currentState->key;
+    TransEntry* victim;
+    TransEntry* e = findTrans(key, victim);
+    int16_t v = static_cast<int16_t>(value);
+    uint8_t d = static_cast<uint8_t>(depth);
+    if (e) {
+        if (depth > e->highDepth || (depth == e->highDepth && value < e->high)) {
+            if (e->low <= value) {
+                e->highDepth = d;
+                e->high = v;
+            } else if (e->lowDepth < depth) {  // the new bound is deeper than the lower bound above it
+                e->highDepth = d;
+                e->high = v;
+                e->low = v;
+            }
+        }
+        return;
+    }
+    *victim = TransEntry{keyLowOf(key), hashDate, 0, 0, v, 0, 0, d};
+}
+
+void storeLower(Move move, int value, int depth) {
+    uint64_t key = currentState->key;
+    TransEntry* victim;
+    TransEntry* e = findTrans(key, victim);
+    int16_t v = static_cast<int16_t>(value);
+    uint8_t d = static_cast<uint8_t>(depth);
+    if (e) {
+        if (depth > e->lowDepth || (depth == e->lowDepth && value > e->low)) {
+            if (move != 0) e->move = move;
+            if (e->high >= value) {
+                e->lowDepth = d;
+                e->low = v;
+            } else if (e->highDepth < depth) {
+                e->lowDepth = d;
+                e->low = v;
+                e->high = v;
+            }
+        } else if (e->move == 0) {
+            e->move = move;
+        }
+        return;
+    }
+    *victim = TransEntry{keyLowOf(key), hashDate, move, v, 0, 0, d, 0};
+}
+
+void storePv(Move move, int value, int depth, int singularBound, int singularDepth, int nodes) {
+    uint64_t key = currentState->key;
+    PvEntry* victim;
+    PvEntry* e = findPv(key, victim);
+    if (e) {
+        // Unsigned sum: a wrap of the subtree size must not be undefined behaviour.
+        e->nodes = static_cast<int32_t>(static_cast<uint32_t>(e->nodes) + static_cast<uint32_t>(nodes));
+        if (e->depth > depth) return;
+        e->depth = static_cast<uint8_t>(depth);
+        e->move = move;
+        e->value = static_cast<int16_t>(value);
+        if (singularDepth != 0) {
+            e->singularBound = static_cast<int16_t>(singularBound);
+            e->singularDepth = static_cast<uint8_t>(singularDepth);
+        }
+        return;
+    }
+    victim->keyLow = keyLowOf(key);
+    victim->date = hashDate;
+    victim->move = move;
+    victim->value = static_cast<int16_t>(value);
+    victim->singularBound = static_cast<int16_t>(singularBound);
+    victim->depth = static_cast<uint8_t>(depth);
+    victim->singularDepth = static_cast<uint8_t>(singularDepth);
+    victim->nodes = nodes;
+}
+
+bool probeCut(int beta, int depth, int& value, Move& move) {
+    TransEntry* e = probeTrans();
+    if (!e) return false;
+    if (e->high < beta && e->highDepth >= depth) {
+        value = e->high;
+        move = 0;
+        return true;
+    }
+    if (e->low >= beta && e->lowDepth >= depth) {
+        value = e->low;
+        move = e->move;
+        return true;
+    }
+    return false;
+}
+
+bool probePv(PvEntry& entry) {
+    PvEntry* victim;
+    PvEntry* e = findPv(currentState->key, victim);
+    if (!e) return false;
+    entry = *e;
+    storeLower(entry.move, entry.value, entry.depth);
+    storeUpper(entry.value, entry.depth);
+    return true;
+}
+
+void advanceDate(bool atSetUp) {
+    (void)atSetUp;  // the root takes the same wrap test, so the u16 never wraps past 65,535
+    ++hashDate;
+    if (hashDate <= HashDateLimit) return;
+    hashDate = 2;
+    for (uint64_t i = 0; i < transTableEntries; ++i) transTable[i].date = 1;
+    for (uint64_t i = 0; i < pvTableEntries; ++i) pvTable[i].date = 1;
+}

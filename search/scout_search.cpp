@@ -1,0 +1,306 @@
+// The null-window search (scoutSearch) and the singular test's exclusion
+// search, which share the picker-driven move loop.
+#include <algorithm>
+
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/move_picker.h"
+#include "driver/input_poll.h"
+#include "platform/process.h"
+#include "search/hash_table.h"
+#include "search/node_rules.h"
+#include "search/search.h"
+
+uint64_t lastPollNodes = 0;
+
+namespace {
+
+// Only the master reads input and watches the clock inside the tree.
+inline void treePoll() {
+    if (!isChildProcess) pollIfDue();
+}
+
+// The move loop of the null-window and exclusion searches: futility mode, the
+// picker's moves with late-move pruning, move futility, exchange-test pruning
+// and late-move reductions. skip is the move already searched (or excluded);
+// threat the square the null move showed to be attacked. Returns the best
+// value; on a value >= beta it stops at once and reports the move in cutMove.
+template <int Us>
+int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, int& count, bool& futile,
+                   Move& cutMove) {
+    constexpr int Them = Us ^ 1;
+    PositionState* const s = currentState;
+    const int eval = s->evaluation;
+
+    s->stage = StageOrdinary;
+    s->pickFlags = 0;
+    loadCounterMoves();
+    // Taking back our last move at best repeats a position: 0 cannot reach beta > 0.
+    const Move back = beta > 0 && s->fiftyCount >= 2 ? returningMove() : 0;
+
+    const int futilityBase = eval + 70 + 8 * depth + 32 * std::max(depth - 7, 0);
+    futile = false;
+    if (futilityBase < beta && depth <= 19) {
+        futile = true;
+        best = std::max(best, futilityBase);
+        s->stage = StageCapturesAndChecks;
+        s->targets = enemyPieces<Us>();
+        const int withoutPawns = eval + 200 + 32 * depth;
+        if (withoutPawns < beta) {
+            best = std::max(best, withoutPawns);
+            s->targets &= ~board.bitboards[WhitePawn + Them];
+        }
+    }
+    const bool pieces = hasPieces<Us>();
+
+    // A split point for the remaining moves would be opened here (depth >= 10,
+    // more than one process, master only); later moves would then be queued.
+    Move m;
+    while ((m = pickMove<Us>()) != 0) {
+        if (m == skip || !isLegalMove<Us>(m)) continue;
+        ++count;
+        if (m == back) {
+            best = std::max(best, 0);
+            continue;
+        }
+        const int stage = s->stage;
+        const bool check = stage == StageChecks || givesCheck<Us>(m);
+        const int extension = check || (depth < 16 && passedPawnPush<Us>(m)) ? 1 : 0;
+        const int newDepth = depth - 2 + extension;
+        int reducedDepth = newDepth;
+
+        if (isQuietMove(m)) {
+            if (!check) {
+                if (stage >= StageCounter1 && stage <= StageQuiets) {
+                    if (count > depth * depth / 6 + 3 && (threat == 0 || !answersThreat<Us>(m, threat))) {
+                        s->pickFlags |= PickInListOrder;  // the rest need no sorting
+                        continue;
+                    }
+                    if (depth >= 6 && extension == 0 && count > 3)
+                        reducedDepth = std::max(newDepth - floorLog2(count), 3);
+                }
+                const int gain = gainOf(m);
+                int estimate = eval + gain + 10;
+                if (estimate < beta && depth <= 3) {
+                    best = std::max(best, estimate);
+                    continue;
+                }
+                if (count > 7) {
+                    estimate = futilityBase + gain - 25 * floorLog2(count);
+                    if (estimate < beta && depth <= 19) {
+                        best = std::max(best, estimate);
+                        continue;
+                    }
+                }
+            }
+            if (depth <= 9 && pieces && !seeAtLeast<Us>(m, -50)) continue;
+        } else {
+            if (stage == StageForcingCaptures && !check && depth <= 9 && !seeAtLeast<Us>(m, -50)) continue;
+            if (stage == StageBadCaptures && depth <= 5 && !check) continue;
+        }
+
+        const uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
+        makeMove<Us>(m);
+        int value = -scoutSearch<Them>(1 - beta, reducedDepth, childFlags);
+        if (value >= beta && reducedDepth < newDepth)
+            value = -scoutSearch<Them>(1 - beta, newDepth, childFlags | NoNullMove);
+        unmakeMove<Us>(m);
+        if (value > best) {
+            best = value;
+            if (value >= beta) {
+                cutMove = m;
+                return best;
+            }
+        }
+    }
+    return best;
+}
+
+// Extension of the hash move: check, passed-pawn push, the singular test and
+// the recapture.
+template <int Us>
+int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowValue, int lowDepth) {
+    const PositionState* const s = currentState;
+    int extension = givesCheck<Us>(hint) || (depth < 16 && passedPawnPush<Us>(hint)) ? 1 : 0;
+
+    if (depth >= 16) {
+        const int parent = parentExtension(flags);
+        const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
+        const int first = parent == 0 ? 2 : 1;
+        const int testDepth = depth - std::min(depth / 2, 12);
+        if (extension < limit && lowValue >= beta && lowDepth >= testDepth) {
+            bool singular = true;
+            if (extension < first) {
+                const int bound = keepAboveMated(beta - std::min(depth / 2, 16));
+                if (exclusionSearch<Us>(bound, testDepth, hint) >= bound) singular = false;
+                else extension = first;
+            }
+            if (singular) {
+                const int bound = keepAboveMated(beta - std::min(depth, 32));
+                if (exclusionSearch<Us>(bound, testDepth, hint) < bound) extension = limit;
+            }
+        }
+    }
+
+    const int to = moveTo(hint);
+    if (depth < 16 && s->move != 0 && to == moveTo(s->move) && board.squares[to] != 0 && extension <= 2)
+        extension = 2;
+    return extension;
+}
+
+}  // namespace
+
+template <int Us>
+int scoutSearch(int beta, int depth, uint32_t flags) {
+    constexpr int Them = Us ^ 1;
+    PositionState* const s = currentState;
+    const int ply = currentPly();
+
+    treePoll();
+    if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, flags);
+
+    if (flags & CheckDraws) {
+        if (ply - MateScore >= beta) return beta;
+        if (MateScore - ply < beta) return beta - 1;
+    }
+    // The ply limit holds at every node, also those reached without CheckDraws
+    // (null-move children), so that no line outgrows the state stack.
+    if (ply >= PlyLimit) {
+        evaluate();
+        return s->evaluation;
+    }
+    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (flags & Evaluate) evaluate();
+
+    if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~(CheckDraws | Evaluate));
+
+    const int eval = s->evaluation;
+
+    // Static null move: far enough above beta without a pawn about to promote.
+    if (depth <= 13 && !(flags & NeedMove) && enemyPawnsOnSeventh<Us>() == 0) {
+        const int value = eval - 8 * depth - 32 * std::max(depth - 5, 0) - 90;
+        if (value >= beta) return value;
+    }
+
+    Move hint = static_cast<Move>(flags & HintMoveMask);
+
+    if (eval + 50 < beta && depth <= 3)
+        return std::max(eval + 50, qSearch<Us>(beta - 1, beta, 1, hint | ProbeHash));
+
+    s->hashMove = hint;
+    int lowValue = -MateScore, lowDepth = -1;
+    int highValue = MateScore, highDepth = 0;
+    if (const TransEntry* found = probeTrans()) {
+        const TransEntry entry = *found;
+        if (entry.highDepth > 0) {
+            highValue = entry.high;
+            highDepth = entry.highDepth;
+        }
+        if (entry.high < beta && entry.highDepth >= depth) return entry.high;
+        if (entry.move != 0) {
+            hint = entry.move;
+            s->hashMove = entry.move;
+            lowDepth = entry.lowDepth;
+            if (entry.lowDepth != 0) lowValue = entry.low;
+        }
+        if (entry.low >= beta && entry.lowDepth >= depth && (entry.move != 0 || !(flags & NeedMove)))
+            return entry.low;
+    }
+
+    if (depth >= 20) {
+        PvEntry pv;
+        if (probePv(pv)) {
+            if (pv.depth >= depth) {
+                if (pv.move != 0) s->hashMove = pv.move;
+                if (!(flags & NeedMove)) return pv.value;
+            }
+            if (pv.move != 0 && pv.depth > lowDepth) {
+                hint = pv.move;
+                s->hashMove = pv.move;
+                lowDepth = pv.depth;
+                lowValue = pv.value;
+            }
+        }
+    }
+
+    int best = depth < 10 ? ply - MateScore : beta - 1;
+
+    // Internal iterative deepening: find a move that holds beta when none is known.
+    if (depth >= 12 && (hint == 0 || lowValue < beta || lowDepth < depth - 12) &&
+        (highValue >= beta || highDepth < depth - 12) && !(flags & NoNullMove)) {
+        const int value = scoutSearch<Us>(beta, depth - 8, hint | ProbeHash | NoNullMove | NoKillerUpdate | NeedMove);
+        if (value >= beta) {
+            if (s->hashMove != 0) hint = static_cast<Move>(s->hashMove);
+            lowDepth = depth - 8;
+            lowValue = beta;
+        }
+    }
+
+    Bitboard threat = 0;
+    if (depth >= 4 && eval + 3 >= beta && !(flags & NoNullMove) && (!enemyPawnCanPromote<Us>() || depth >= 10) &&
+        (highValue >= beta || highDepth < depth - 10) && (depth < 12 || lowValue >= beta) && beta > -MateBound &&
+        hasPieces<Us>()) {
+        makeNullMove();
+        const int value = -scoutSearch<Them>(1 - beta, depth - 8, ProbeHash);
+        const Move refutation = static_cast<Move>(currentState->hashMove);
+        unmakeNullMove();
+        if (value >= beta) {
+            if (depth < 12) storeLower(0, value, depth);
+            return value;
+        }
+        // The reply that refuted passing captures one of our pieces: moves that
+        // answer this threat are exempt from late-move pruning.
+        if (refutation != 0 && (board.bitboards[Us] & squareBit(moveTo(refutation))) != 0)
+            threat = squareBit(moveTo(refutation));
+    }
+
+    int count = 0;
+    Move cutMove = 0;
+    if (hint != 0 && isValidMove<Us>(hint) && isLegalMove<Us>(hint)) {
+        count = 1;
+        const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth);
+        uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
+        if (lowValue >= beta && lowDepth >= depth - 12) childFlags |= NoNullMove;
+        makeMove<Us>(hint);
+        const int value = -scoutSearch<Them>(1 - beta, depth - 2 + extension, childFlags);
+        unmakeMove<Us>(hint);
+        if (value > best) {
+            best = value;
+            if (value >= beta) cutMove = hint;
+        }
+    }
+
+    bool futile = false;
+    if (cutMove == 0) best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove);
+
+    if (cutMove != 0) {
+        s->hashMove = cutMove;
+        if (depth >= 10 && best > beta) best = beta;
+        storeLower(cutMove, best, depth);
+        if (isQuietMove(cutMove)) updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint);
+        return best;
+    }
+
+    if (count == 0 && !futile) {  // no legal move and not in check: stalemate
+        storeUpper(0, MaxHashDepth);
+        storeLower(0, 0, MaxHashDepth);
+        return 0;
+    }
+    storeUpper(best, depth);
+    return best;
+}
+
+template <int Us>
+int exclusionSearch(int beta, int depth, Move excluded) {
+    treePoll();
+    if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, excluded);
+    int count = 0;
+    bool futile = false;
+    Move cutMove = 0;
+    return searchMoveList<Us>(beta, depth, excluded, 0, beta - 1, count, futile, cutMove);
+}
+
+template int scoutSearch<White>(int, int, uint32_t);
+template int scoutSearch<Black>(int, int, uint32_t);
+template int exclusionSearch<White>(int, int, Move);
+template int exclusionSearch<Black>(int, int, Move);

@@ -1,0 +1,109 @@
+// Perft over the published suite, the incremental state and the evaluation's
+// attack sets checked against slow recomputation at every node, and the
+// "perft" command's output.
+#include <cstdio>
+#include <cstring>
+
+#include "driver/perft.h"
+#include "movegen_test_helpers.h"
+#include "platform/output.h"
+
+using namespace movegen_test;
+
+namespace {
+
+// Leaves per position the suite may spend: the deepest depths stay in the benchmark.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t NodeBudget = 300000;
+#else
+constexpr uint64_t NodeBudget = 1000000;
+#endif
+
+TEST(Perft, SuiteMatchesPublishedCounts) {
+    const std::vector<PerftCase> suite = perftSuite();
+    ASSERT_GT(suite.size(), 100u);
+    for (const PerftCase& c : suite) {
+        setPosition(c.fen);
+        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= NodeBudget; ++d)
+            ASSERT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+    }
+}
+
+TEST(Perft, RejectsDepthsOutsideItsRange) {
+    setPosition(StartFen);
+    EXPECT_EQ(perft(0), 0u);
+    EXPECT_EQ(perft(-3), 0u);
+    EXPECT_EQ(perft(1), 20u);
+}
+
+// Everything make-move keeps incrementally, compared with the set-up from scratch.
+void expectIncrementalStateExact(const std::string& fen) {
+    PositionState* const here = currentState;
+    const PositionState root = stateStack[0];
+    const Board boardBefore = board;
+    const int historyCount = keyHistoryCount;
+    const uint64_t rootHistoryKey = keyHistory[0];
+
+    stateStack[0].side = here->side;
+    stateStack[0].castleRights = here->castleRights;
+    stateStack[0].epSquare = here->epSquare;
+    currentState = &stateStack[0];
+    setUpDerivedState();
+    const PositionState& fresh = stateStack[0];
+    EXPECT_EQ(std::memcmp(&board, &boardBefore, sizeof board), 0) << fen;
+    EXPECT_EQ(here->key, fresh.key) << fen;
+    EXPECT_EQ(here->pawnKey, fresh.pawnKey) << fen;
+    EXPECT_EQ(here->materialIndex, fresh.materialIndex) << fen;
+    EXPECT_EQ(here->psqScore, fresh.psqScore) << fen;
+    for (int s = 0; s < 64; ++s) {
+        if (board.squares[s] >= WhiteLightBishop && board.squares[s] < WhiteKing) {
+            EXPECT_EQ(here->sliderAttacks[s], fresh.sliderAttacks[s]) << fen << " square " << s;
+        }
+    }
+
+    stateStack[0] = root;
+    board = boardBefore;
+    keyHistoryCount = historyCount;
+    keyHistory[0] = rootHistoryKey;
+    currentState = here;
+}
+
+TEST(Perft, IncrementalStateAndAttackSetsMatchRecomputation) {
+    const std::vector<PerftCase> suite = perftSuite();
+    int nodes = 0;
+    for (size_t i = 0; i < suite.size(); ++i) {  // two plies deep into every position
+        setPosition(suite[i].fen);
+        walkTree(2, [&] {
+            ++nodes;
+            const PositionState* st = currentState;
+            char fen[100];
+            writeFen(fen, sizeof fen);
+            EXPECT_EQ(st->attacks[White], slowAttacks(White)) << fen;
+            EXPECT_EQ(st->attacks[Black], slowAttacks(Black)) << fen;
+            EXPECT_EQ(st->whiteKingBlockers, slowKingBlockers(White)) << fen;
+            EXPECT_EQ(st->blackKingBlockers, slowKingBlockers(Black)) << fen;
+            if (currentState != &stateStack[0]) expectIncrementalStateExact(fen);
+        });
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(nodes, 10000);
+}
+
+// Perft from the command line of the engine itself, with its output format.
+TEST(Perft, CommandWritesPerMoveCountsAndTotal) {
+    const std::string command = std::string("printf 'position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\\nperft 2\\n"
+                                            "perft 0\\nquit\\n' | ") + TOLM_BINARY;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+    // Every promotion piece is a root move of its own, each with its own count.
+    for (const char* line : {"a7a8q: 3\n", "a7a8r: 3\n", "a7a8b: 5\n", "a7a8n: 5\n", "e1d1: 5\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    EXPECT_NE(output.find("\n\nNodes searched: 41\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("info string perft needs a depth"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The FEN reader and writer, move text, and the replay of a "position" command,
+// in process on the global position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/move_picker.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "driver/position_command.h"
+#include "eval/evaluate.h"
+
+namespace {
+
+int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+class PositionText : public ::testing::Test {
+protected:
+    // As after the engine's new-game reset: the legality test of the replay orders moves.
+    static void SetUpTestSuite() {
+        initTables();
+        clearOrderingTables();
+        clearGainTable();
+    }
+
+    static std::string fen() {
+        char text[128];
+        writeFen(text, sizeof text);
+        return text;
+    }
+
+    // Runs f and returns what it wrote on standard output.
+    template <class F>
+    static std::string output(F f) {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(PositionText, FenRoundTrips) {
+    const char* fens[] = {
+        StartFen,
+        "r3k2r/pppq1ppp/2npbn2/4p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R b KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 1",
+        "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
+        "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1",
+        "8/2B5/8/3k4/8/1b6/4K3/8 w - - 0 1",
+    };
+    for (const char* text : fens) {
+        ASSERT_TRUE(readFen(text)) << text;
+        EXPECT_EQ(fen(), text);
+    }
+}
+
+TEST_F(PositionText, StartPositionRecord) {
+    // Fields past the fourth (half-move clock, move number) are not read.
+    ASSERT_TRUE(readFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 99 80"));
+    const PositionState& st = stateStack[0];
+    EXPECT_EQ(currentState, &stateStack[0]);
+    EXPECT_EQ(st.side, White);
+    EXPECT_EQ(st.castleRights, 15);
+    EXPECT_EQ(st.epSquare, 0);
+    EXPECT_EQ(st.fiftyCount, 0);
+    EXPECT_EQ(st.move, 0);
+    EXPECT_EQ(keyHistoryCount, 0);
+    EXPECT_EQ(keyHistory[0], st.key);
+    // Bishop codes follow the colour of their square.
+    EXPECT_EQ(board.bitboards[WhiteLightBishop], squareBit(square("f1")));
+    EXPECT_EQ(board.bitboards[WhiteDarkBishop], squareBit(square("c1")));
+    EXPECT_EQ(board.bitboards[BlackLightBishop], squareBit(square("c8")));
+    EXPECT_EQ(board.bitboards[BlackDarkBishop], squareBit(square("f8")));
+}
+
+TEST_F(PositionText, UnknownLettersLeaveTheirSquareEmpty) {
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4Kx1X w - - 0 1"));
+    EXPECT_EQ(fen(), "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+}
+
+TEST_F(PositionText, EnPassantOnlyWhenAPawnCanTake) {
+    struct Case {
+        const char* fen;
+        const char* expected;  // nullptr: no en-passant square
+    } cases[] = {
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e3"},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", nullptr},   // no Black pawn beside e4
+        {"4k3/8/8/pP6/8/8/8/4K3 w - a6 0 1", "a6"},
+        {"4k3/8/8/p7/7P/8/8/4K3 w - a6 0 1", nullptr},   // h4 is no neighbour of a5
+        {"4k3/8/8/6Pp/8/8/8/4K3 w - h6 0 1", "h6"},
+        {"4k3/8/P7/7p/8/8/8/4K3 w - h6 0 1", nullptr},   // a6 is no neighbour of h5
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", nullptr},  // wrong side to move
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e9 0 1", nullptr},  // no such square
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readFen(c.fen)) << c.fen;
+        EXPECT_EQ(stateStack[0].epSquare, c.expected ? square(c.expected) : 0) << c.fen;
+    }
+}
+
+TEST_F(PositionText, CastlingRightsNeedKingAndRookAtHome) {
+    struct Case {
+        const char* fen;
+        int rights;  // 1 K, 2 k, 4 Q, 8 q
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
+        {"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", 2 | 4 | 8},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 2 | 8},
+        {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1 | 2 | 4},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15},  // any order is understood
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readFen(c.fen)) << c.fen;
+        EXPECT_EQ(stateStack[0].castleRights, c.rights) << c.fen;
+    }
+}
+
+TEST_F(PositionText, UnsoundFenIsRefusedAndThePositionKept) {
+    const char* kept = "r3k2r/pppq1ppp/2npbn2/4p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R b KQkq - 0 1";
+    const char* refused[] = {
+        "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // no Black king
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w KQkq - 0 1",  // two White kings
+        "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",                            // pawn on the first rank
+        "p3k3/8/8/8/8/8/8/4K3 w - - 0 1",                            // pawn on the last rank
+        "4k3/8/8/8/NNNNNNNN/NNNNNNNN/8/4K3 w - - 0 1",               // 17 White men
+        "4k3/pppppppp/p7/8/8/8/8/4K3 b - - 0 1",                     // 9 Black pawns
+        "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                           // Black, not to move, in check
+        "4k3/8/3N4/8/8/8/8/4K3 w - - 0 1",                           // ... by a knight
+        "4k3/3P4/8/8/8/8/8/4K3 w - - 0 1",                           // ... by a pawn
+        "4k3/8/8/8/8/8/8/4K2q b - - 0 1",                            // White, not to move, in check
+        "", "   ", "rnbqkbnr/pppppppp", "rnbqkbnr/ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+        "8/8/8/0/8/8/8/8 w - - 0 1",
+    };
+    for (const char* text : refused) {
+        ASSERT_TRUE(readFen(kept));
+        uint64_t key = stateStack[0].key;
+        bool accepted = true;
+        std::string said = output([&] { accepted = readFen(text); });
+        EXPECT_FALSE(accepted) << text;
+        EXPECT_EQ(said.rfind("info string ", 0), 0u) << text;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line for " << text;
+        EXPECT_EQ(fen(), kept) << text;
+        EXPECT_EQ(stateStack[0].key, key) << text;
+    }
+    // The same checks let sound positions through.
+    EXPECT_TRUE(readFen("4k3/4p3/8/8/8/8/8/4R1K1 w - - 0 1"));  // the rook's line is blocked
+    EXPECT_TRUE(readFen("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1"));    // the side in check is to move
+}
+
+TEST_F(PositionText, MoveTextBothWays) {
+    ASSERT_TRUE(readFen("r3k2r/1P6/8/1N1pP3/8/8/8/R3K2R w KQkq d6 0 1"));
+    ASSERT_EQ(stateStack[0].epSquare, square("d6"));
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        Move kind;
+    } cases[] = {
+        {"b7b8q", "b7", "b8", PromoteQueen},
+        {"b7b8r", "b7", "b8", PromoteRook},
+        {"b7b8n", "b7", "b8", PromoteKnight},
+        {"b7a8b", "b7", "a8", PromoteLightBishop},  // a8 is light
+        {"b7b8b", "b7", "b8", PromoteDarkBishop},   // b8 is dark
+        {"e1g1", "e1", "g1", MoveCastle},
+        {"e1c1", "e1", "c1", MoveCastle},
+        {"e8g8", "e8", "g8", MoveCastle},
+        {"a1c1", "a1", "c1", MoveNormal},  // a rook moving two squares is no castling
+        {"e5d6", "e5", "d6", MoveEnPassant},
+        {"b5d6", "b5", "d6", MoveNormal},  // a knight onto the en-passant square
+        {"e1e2", "e1", "e2", MoveNormal},
+    };
+    for (const Case& c : cases) {
+        Move move = textToMove(c.text);
+        EXPECT_EQ(move, makeMoveCode(square(c.from), square(c.to), c.kind)) << c.text;
+        char text[6];
+        moveToText(move, text);
+        EXPECT_STREQ(text, c.text);
+    }
+    for (const char* bad : {"i1a1", "a0a1", "a1a9", "a1", ""}) EXPECT_EQ(textToMove(bad), 0) << bad;
+}
+
+TEST_F(PositionText, ReplayKeepsTheGameKeys) {
+    std::string said = output([] { positionCommand("position startpos moves e2e4 e7e5 g1f3"); });
+    EXPECT_EQ(said, "");
+    const PositionState& st = stateStack[0];
+    EXPECT_EQ(currentState, &stateStack[0]);
+    EXPECT_EQ(st.side, Black);
+    EXPECT_EQ(st.epSquare, 0);
+    EXPECT_EQ(st.fiftyCount, 1);
+    EXPECT_EQ(previousOwnMove, makeMoveCode(square("e7"), square("e5")));
+    // Only the keys a repetition can reach are kept: after e7e5 and after g1f3.
+    ASSERT_EQ(keyHistoryCount, 1);
+    EXPECT_EQ(keyHistory[1], st.key);
+    uint64_t replayed = st.key;
+    std::string text = fen();
+    EXPECT_EQ(text, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1");
+    // The incrementally made position equals the one set up from scratch.
+    ASSERT_TRUE(readFen(text.c_str()));
+    EXPECT_EQ(stateStack[0].key, replayed);
+
+    positionCommand("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4");
+    EXPECT_EQ(stateStack[0].epSquare, 0);
+    EXPECT_EQ(previousOwnMove, 0);
+    EXPECT_EQ(fen(), "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1");
+}
+
+TEST_F(PositionText, ReplayStopsAtTheFirstIllegalMove) {
+    const char* afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    struct Case {
+        const char* line;
+        const char* fen;  // the position after the last good move
+        const char* named;
+    } cases[] = {
+        {"position startpos moves e2e4 e2e4 d7d5", afterE4, "e2e4"},  // no piece of the side to move
+        {"position startpos moves e2e5", StartFen, "e2e5"},
+        {"position startpos moves e2e4 e8e7", afterE4, "e8e7"},        // the king walks into its pawn
+        {"position startpos moves g1f3 g8f6 e1g1", "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 1",
+         "e1g1"},                                                      // castling through the bishop
+        {"position startpos moves e2e4 e7e5toolong", afterE4, "e7e5to"},
+        {"position startpos moves e2e4 zz", afterE4, "zz"},
+        {"position startpos moves e2e4 e7e8q", afterE4, "e7e8q"},
+    };
+    for (const Case& c : cases) {
+        std::string said = output([&] { positionCommand(c.line); });
+        EXPECT_EQ(said.rfind("info string ", 0), 0u) << c.line;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        EXPECT_EQ(fen(), c.fen) << c.line;
+    }
+}
+
+TEST_F(PositionText, RefusedFenInAPositionCommandKeepsThePosition) {
+    positionCommand("position startpos moves d2d4");
+    std::string before = fen();
+    output([] { positionCommand("position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4"); });
+    EXPECT_EQ(fen(), before);
+}
+
+TEST_F(PositionText, LongMoveListsStayInsideTheKeyHistory) {
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 700; ++i) line += " g1f3 g8f6 f3g1 f6g8";  // 2,800 moves
+    output([&] { positionCommand(line.c_str()); });
+    const std::string start = StartFen;
+    EXPECT_EQ(fen().substr(0, start.size() - 4), start.substr(0, start.size() - 4));  // clocks aside
+    EXPECT_LE(keyHistoryCount, 255);
+    EXPECT_EQ(keyHistoryCount, stateStack[0].fiftyCount);
+    EXPECT_EQ(keyHistory[keyHistoryCount], stateStack[0].key);
+
+    positionCommand((line + " e2e4").c_str());
+    EXPECT_EQ(keyHistoryCount, 0);
+    EXPECT_EQ(keyHistory[0], stateStack[0].key);
+}
+
+}  // namespace

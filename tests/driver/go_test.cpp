@@ -1,0 +1,325 @@
+// "go" through the real binary over pipes: depth, movetime and clock searches,
+// stop, ponder and ponderhit, input during a search, searchmoves, multi-PV,
+// mate and draw scores, positions without a legal move, and the test mode.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (startsWith(line, prefix)) found.push_back(line);
+    return found;
+}
+
+// An engine past its banner with the start position set.
+class GoTest : public ::testing::Test {
+protected:
+    EngineProcess engine;
+
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+
+    // Every line up to and including the bestmove line.
+    std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
+        std::vector<std::string> lines;
+        while (auto line = engine.readLine(timeoutMs)) {
+            lines.push_back(*line);
+            if (startsWith(*line, "bestmove")) break;
+        }
+        return lines;
+    }
+
+    // Whatever the engine writes within the next ms milliseconds.
+    std::vector<std::string> linesFor(int ms) {
+        std::vector<std::string> lines;
+        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            auto line = engine.readLine(static_cast<int>(left));
+            if (!line) break;
+            lines.push_back(*line);
+        }
+        return lines;
+    }
+
+    static std::string bestMoveOf(const std::vector<std::string>& lines) {
+        if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "<none>";
+        std::string rest = lines.back().substr(9);
+        return rest.substr(0, rest.find(' '));
+    }
+
+    // The engine's own legal-move list of the current position, from its perft.
+    std::vector<std::string> legalMoves() {
+        std::vector<std::string> moves;
+        for (const std::string& line : engine.exchange("perft 1")) {
+            size_t colon = line.find(':');
+            if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
+                moves.push_back(line.substr(0, colon));
+        }
+        return moves;
+    }
+
+    void expectLegal(const std::string& move) {
+        std::vector<std::string> moves = legalMoves();
+        ASSERT_FALSE(moves.empty());
+        EXPECT_NE(std::find(moves.begin(), moves.end(), move), moves.end()) << move;
+    }
+};
+
+TEST_F(GoTest, DepthSearchReportsEachIterationAndALegalMove) {
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go depth 4");
+    std::vector<std::string> lines = untilBestMove();
+    std::vector<std::string> depths;
+    for (const std::string& line : lines)
+        if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos) depths.push_back(line);
+    EXPECT_EQ(depths, (std::vector<std::string>{"info depth 1", "info depth 2", "info depth 3", "info depth 4"}));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info nodes ")) << lines[lines.size() - 2];
+    EXPECT_NE(lines[lines.size() - 2].find(" score cp "), std::string::npos);
+    expectLegal(bestMoveOf(lines));
+}
+
+TEST_F(GoTest, MovetimeAndClockSearchesStopInTime) {
+    engine.send("position startpos");
+    auto start = Clock::now();
+    engine.send("go movetime 300");
+    std::vector<std::string> lines = untilBestMove(10000);
+    long long elapsed = msSince(start);
+    ASSERT_NE(bestMoveOf(lines), "<none>");
+    EXPECT_GE(elapsed, 290);  // movetime never stops early on the target
+    EXPECT_LT(elapsed, 3000);
+
+    // 2 s on the clock: the hard limit is a third of what is usable.
+    start = Clock::now();
+    engine.send("go wtime 2000 btime 2000 winc 0 binc 0");
+    lines = untilBestMove(10000);
+    elapsed = msSince(start);
+    ASSERT_NE(bestMoveOf(lines), "<none>");
+    EXPECT_LT(elapsed, 2000);
+
+    // A tiny clock still answers, and in time.
+    start = Clock::now();
+    engine.send("go wtime 30 btime 30 winc 10 binc 10");
+    lines = untilBestMove(10000);
+    elapsed = msSince(start);
+    expectLegal(bestMoveOf(lines));
+    EXPECT_LT(elapsed, 300);
+}
+
+TEST_F(GoTest, InfiniteSearchAnswersIsreadyAndStopsOnStop) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.send("isready");
+    std::vector<std::string> lines = engine.readUntil("readyok", 5000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "readyok");
+    EXPECT_TRUE(withPrefix(lines, "bestmove").empty()) << "isready must not end the search";
+    // Still searching: nothing ends it before "stop".
+    EXPECT_TRUE(withPrefix(linesFor(300), "bestmove").empty());
+    auto start = Clock::now();
+    engine.send("stop");
+    lines = untilBestMove(5000);
+    EXPECT_LT(msSince(start), 2000);
+    expectLegal(bestMoveOf(lines));
+    // "stop" when idle repeats the last result.
+    engine.send("stop");
+    lines = untilBestMove(5000);
+    expectLegal(bestMoveOf(lines));
+}
+
+TEST_F(GoTest, PonderWaitsForPonderhitAndStop) {
+    engine.send("position startpos moves d2d4");
+    engine.send("go ponder wtime 600000 btime 600000");
+    std::vector<std::string> lines = engine.exchange("ponderhit", 5000);
+    ASSERT_TRUE(lines.empty() || lines.back() != "<no readyok>");
+    EXPECT_TRUE(withPrefix(lines, "bestmove").empty()) << "a long clock keeps searching after ponderhit";
+    engine.send("stop");
+    lines = untilBestMove(5000);
+    expectLegal(bestMoveOf(lines));
+
+    // After ponderhit the clock governs: a short one ends the search by itself.
+    engine.send("go ponder wtime 3000 btime 3000");
+    EXPECT_TRUE(withPrefix(linesFor(1200), "bestmove").empty()) << "pondering ignores the clock";
+    auto start = Clock::now();
+    engine.send("ponderhit");
+    lines = untilBestMove(5000);
+    EXPECT_LT(msSince(start), 1500);
+    expectLegal(bestMoveOf(lines));
+}
+
+TEST_F(GoTest, QuitAndEndOfInputDuringASearch) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(5000), std::optional<int>(0));
+    std::vector<std::string> rest = engine.readUntil("<never>", 1000);
+    EXPECT_TRUE(withPrefix(rest, "bestmove").empty());
+
+    EngineProcess second;
+    second.send("go infinite");
+    second.closeInput();
+    EXPECT_EQ(second.waitExit(5000), std::optional<int>(0));
+    EXPECT_TRUE(withPrefix(second.readUntil("<never>", 1000), "bestmove").empty());
+}
+
+TEST_F(GoTest, SearchMovesRestrictTheRoot) {
+    engine.send("position startpos");
+    engine.send("go depth 4 searchmoves a2a3 h2h3");
+    std::string move = bestMoveOf(untilBestMove());
+    EXPECT_TRUE(move == "a2a3" || move == "h2h3") << move;
+}
+
+TEST_F(GoTest, MultiPvReportsSeveralLines) {
+    engine.send("setoption name MultiPV value 3");
+    engine.send("position startpos");
+    engine.send("go depth 4");
+    std::vector<std::string> lines = untilBestMove();
+    std::vector<std::string> last;
+    for (const std::string& line : lines)
+        if (startsWith(line, "info multipv 1 ")) last.clear(), last.push_back(line);
+        else if (startsWith(line, "info multipv ")) last.push_back(line);
+    ASSERT_EQ(last.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(startsWith(last[i], "info multipv " + std::to_string(i + 1) + " depth 4 score "))
+            << last[i];
+        EXPECT_NE(last[i].find(" pv "), std::string::npos);
+    }
+    // The best line's first move is the bestmove.
+    std::string first = last[0].substr(last[0].find(" pv ") + 4, 4);
+    EXPECT_EQ(bestMoveOf(lines).substr(0, 4), first);
+
+    // A timed search uses one variation and leaves MultiPV at 1.
+    engine.send("go movetime 100");
+    lines = untilBestMove();
+    EXPECT_TRUE(withPrefix(lines, "info multipv").empty());
+    engine.send("go depth 2");
+    EXPECT_TRUE(withPrefix(untilBestMove(), "info multipv").empty());
+}
+
+TEST_F(GoTest, MateFoundAndReportedAsMate) {
+    engine.send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    engine.send("go depth 8");
+    std::vector<std::string> lines = untilBestMove();
+    EXPECT_EQ(bestMoveOf(lines), "d1d8");
+    std::vector<std::string> pvLines = withPrefix(lines, "info depth 8 seldepth");
+    ASSERT_FALSE(pvLines.empty());
+    EXPECT_NE(pvLines.back().find(" score mate 1 "), std::string::npos) << pvLines.back();
+    // The final line is always in centipawns.
+    EXPECT_NE(lines[lines.size() - 2].find("score cp 32759"), std::string::npos) << lines[lines.size() - 2];
+}
+
+TEST_F(GoTest, RepetitionScoresZero) {
+    // Black is a queen down, but the king's step back repeats the position of two moves ago.
+    engine.send("position fen k7/8/8/8/8/7Q/8/K7 b - - 0 1 moves a8b8 h3h4 b8a8 h4h3");
+    engine.send("go depth 5");
+    std::vector<std::string> lines = untilBestMove();
+    EXPECT_EQ(bestMoveOf(lines), "a8b8");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info nodes ")) << lines[lines.size() - 2];
+    EXPECT_NE(lines[lines.size() - 2].find(" score cp 0"), std::string::npos) << lines[lines.size() - 2];
+}
+
+TEST_F(GoTest, NoLegalMoveAtTheRootWritesNothing) {
+    const char* positions[] = {
+        "position fen 5k2/5P2/5K2/8/8/8/8/8 b - - 0 1",    // stalemate
+        "position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",  // checkmate
+    };
+    for (const char* position : positions) {
+        engine.send(position);
+        EXPECT_EQ(engine.exchange("go depth 3", 5000), std::vector<std::string>{}) << position;
+        EXPECT_EQ(engine.exchange("go wtime 1000 btime 1000", 5000), std::vector<std::string>{}) << position;
+    }
+    // The engine stays ready for the next search.
+    engine.send("position startpos");
+    engine.send("go depth 2");
+    EXPECT_NE(bestMoveOf(untilBestMove()), "<none>");
+}
+
+TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
+    // The king in the corner has one move; a 2-ply search is reported as depth 6.
+    engine.send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
+    engine.send("go wtime 100000 btime 100000");
+    std::vector<std::string> lines = untilBestMove(5000);
+    EXPECT_EQ(bestMoveOf(lines), "a8a7");
+    EXPECT_EQ(withPrefix(lines, "info depth 6 seldepth").size(), 1u);
+    EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
+}
+
+// The test mode over a small op.epd in the working directory.
+class TestModeTest : public ::testing::Test {
+protected:
+    std::string directory;
+    void SetUp() override {
+        char name[] = "/tmp/tolm_epd_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        directory = name;
+    }
+    void TearDown() override {
+        std::remove((directory + "/op.epd").c_str());
+        rmdir(directory.c_str());
+    }
+};
+
+TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
+    std::ifstream fixture(std::string(TOLM_TEST_DATA) + "/op.epd");
+    ASSERT_TRUE(fixture.good());
+    std::ofstream(directory + "/op.epd") << fixture.rdbuf();
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    EngineProcess engine;  // inherits the working directory
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+
+    std::vector<std::string> lines = engine.exchange("epd 3", 30000);
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(startsWith(lines[i], "Position " + std::to_string(i + 1) + ": ")) << lines[i];
+        EXPECT_NE(lines[i].find(" ["), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].back(), ']') << lines[i];
+    }
+    // Reports stay off after the test, until a new game.
+    engine.send("position startpos");
+    EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
+    engine.send("ucinewgame");
+    engine.send("go depth 2");
+    std::vector<std::string> after = engine.readUntil("<never>", 3000);
+    EXPECT_FALSE(withPrefix(after, "bestmove").empty());
+}
+
+TEST_F(TestModeTest, MissingFile) {
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    EngineProcess engine;
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
+    // Nothing else changed: reports are still on.
+    engine.send("go depth 1");
+    EXPECT_FALSE(withPrefix(engine.readUntil("<never>", 3000), "bestmove").empty());
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Time allotment, the words of "go", the time predicate and the score text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/position.h"
+#include "driver/engine_state.h"
+#include "driver/go_command.h"
+#include "driver/report.h"
+#include "search/root_search.h"
+
+namespace {
+
+class TimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options = EngineOptions{};
+        std::memset(&board, 0, sizeof board);
+        currentState = &stateStack[0];
+        currentState->side = White;
+        resetSearchLimits();
+        noTimeLimit = false;
+    }
+};
+
+struct Allotment {
+    int time, inc, movesToGo;
+    int hard, target;
+};
+
+TEST_F(TimeTest, AllotmentFigures) {
+    const Allotment cases[] = {
+        {60000, 0, 0, 19666, 2440},   // usable 59,000, 29 moves, budget 2,034
+        {1000, 0, 0, 166, 20},        // usable 500, budget 17
+        {10000, 1000, 1, 3000, 9000}, // one move left: the budget is all that is usable
+        {10000, 0, 2, 3000, 9000},    // movestogo 2 plans for one move
+        {10000, 0, 40, 3000, 372},    // movestogo 40 is taken as 29
+        {10000, 0, 0, 3000, 372},
+        {-50, 0, 0, 0, 0},            // a negative clock leaves nothing usable
+        {0, 0, 0, 0, 0},
+        {1000, 10, 0, 166, 32},       // 1 s + 10 ms
+    };
+    for (const Allotment& c : cases) {
+        allotTime(c.time, c.inc, c.movesToGo);
+        EXPECT_EQ(limits.hardLimit, c.hard) << c.time << " " << c.inc << " " << c.movesToGo;
+        EXPECT_EQ(limits.targetTime, c.target) << c.time << " " << c.inc << " " << c.movesToGo;
+    }
+    options.ponderOption = true;
+    allotTime(60000, 0, 0);
+    EXPECT_EQ(limits.targetTime, 2928);
+    EXPECT_EQ(limits.hardLimit, 19666);
+}
+
+TEST_F(TimeTest, GoWordsAndTheirOrder) {
+    readGoCommand("go wtime 1000 depth 5");
+    EXPECT_TRUE(noTimeLimit);
+    EXPECT_EQ(limits.maxDepth, 12);
+
+    readGoCommand("go depth 5 wtime 1000");
+    EXPECT_FALSE(noTimeLimit);
+    EXPECT_EQ(limits.maxDepth, 12);
+    EXPECT_EQ(limits.hardLimit, 166);
+
+    readGoCommand("go movetime 500");
+    EXPECT_FALSE(noTimeLimit);
+    EXPECT_TRUE(limits.movetimeGiven);
+    EXPECT_EQ(limits.hardLimit, 500);
+    EXPECT_EQ(limits.targetTime, 50000);
+    EXPECT_EQ(limits.maxDepth, 128);
+
+    readGoCommand("go ponder wtime 60000 btime 60000");
+    EXPECT_TRUE(noTimeLimit);  // the clock is computed but waits for ponderhit
+    EXPECT_EQ(limits.targetTime, 2440);
+
+    readGoCommand("go");
+    EXPECT_TRUE(noTimeLimit);
+    EXPECT_EQ(limits.maxDepth, 128);
+    EXPECT_FALSE(limits.movetimeGiven);
+
+    // Black's clock for Black to move.
+    currentState->side = Black;
+    readGoCommand("go wtime 60000 btime 1000 winc 5000");
+    EXPECT_EQ(limits.hardLimit, 166);
+    EXPECT_EQ(limits.targetTime, 20);
+}
+
+TEST_F(TimeTest, SearchMovesList) {
+    board.squares[12] = WhitePawn;  // e2
+    readGoCommand("go searchmoves e2e4 d2d4 wtime 1000 btime 1000");
+    EXPECT_TRUE(limits.searchMovesActive);
+    ASSERT_EQ(limits.searchMovesCount, 2);
+    EXPECT_EQ(limits.searchMoves[0], makeMoveCode(12, 28));
+    EXPECT_EQ(limits.searchMoves[1], makeMoveCode(11, 27));
+    EXPECT_FALSE(noTimeLimit);
+    EXPECT_EQ(limits.hardLimit, 166);
+
+    // A long list keeps the first 256 moves.
+    std::string line = "go searchmoves";
+    for (int i = 0; i < 300; ++i) line += " a2a3";
+    line += " depth 3";
+    readGoCommand(line.c_str());
+    EXPECT_EQ(limits.searchMovesCount, 256);
+    EXPECT_EQ(limits.maxDepth, 8);
+}
+
+TEST_F(TimeTest, CpuTimeClock) {
+    options.cpuTimeOption = true;
+    readGoCommand("go wtime 300000 winc 2000 btime 300000 binc 2000");
+    EXPECT_EQ(ownClock, 30000);
+    EXPECT_EQ(ownIncrement, 200);
+    // The engine's own clock is used, whatever the interface sends.
+    EXPECT_EQ(limits.hardLimit, (30000 - 1000) / 3);
+    readGoCommand("go wtime 5000 btime 5000");
+    EXPECT_EQ(ownClock, 30000);
+    EXPECT_EQ(limits.hardLimit, (30000 - 1000) / 3);
+}
+
+struct TimeCase {
+    int elapsed;
+    RootFlags flags;
+    bool quick;
+    bool movetime;
+    bool expected;
+};
+
+TEST_F(TimeTest, TimeUpRules) {
+    const RootFlags none = {0, 0, 0, 0, 0, 0};
+    const RootFlags stable = {0, 0, 0, 1, 0, 0};
+    const RootFlags singular = {0, 0, 1, 1, 0, 0};
+    const RootFlags doubleSingular = {0, 0, 2, 1, 0, 0};
+    const RootFlags dropped = {1, 0, 2, 1, 0, 0};
+    const RootFlags changed = {0, 1, 2, 1, 0, 0};
+    const RootFlags failedLow = {0, 0, 2, 1, 1, 0};
+    // hardLimit 1,000, targetTime 400.
+    const TimeCase cases[] = {
+        {1001, none, true, false, true},       // past the hard limit, also inside the tree
+        {1000, none, true, false, false},      // comparisons are strict
+        {999, none, true, false, false},       // inside the tree only the hard limit counts
+        {501, dropped, false, false, true},    // half the hard limit is spent
+        {501, dropped, false, true, false},    // ... except with movetime
+        {450, dropped, false, false, false},   // a dropped score keeps searching
+        {401, none, false, false, true},       // past the target
+        {399, changed, false, false, false},   // a changed best move keeps searching
+        {399, failedLow, false, false, false},
+        {281, none, false, false, true},       // 70 % of the target
+        {279, none, false, false, false},      // unstable first move: no earlier stop
+        {241, stable, false, false, true},     // 60 %
+        {239, stable, false, false, false},
+        {121, singular, false, false, true},   // 30 % for a singular first move
+        {119, singular, false, false, false},
+        {81, doubleSingular, false, false, true},  // 20 % when doubly singular
+        {79, doubleSingular, false, false, false},
+    };
+    for (const TimeCase& c : cases) {
+        limits.hardLimit = 1000;
+        limits.targetTime = 400;
+        limits.movetimeGiven = c.movetime;
+        EXPECT_EQ(timeUp(c.elapsed, c.flags, c.quick), c.expected) << c.elapsed;
+    }
+    noTimeLimit = true;
+    EXPECT_FALSE(timeUp(1000000, none, false));
+}
+
+TEST(ScoreText, MateAndCentipawns) {
+    struct Case {
+        int score;
+        const char* prefix;
+        int value;
+    };
+    const Case cases[] = {
+        {32759, "mate ", 1},  {32757, "mate ", 2},   {-32758, "mate ", -1}, {-32760, "mate ", 0},
+        {30000, "cp ", 30000}, {30001, "mate ", 1380}, {-30000, "cp ", -30000}, {0, "cp ", 0},
+        {-25, "cp ", -25},
+    };
+    for (const Case& c : cases) {
+        ScoreText t = scoreText(c.score);
+        EXPECT_STREQ(t.prefix, c.prefix) << c.score;
+        EXPECT_EQ(t.value, c.value) << c.score;
+    }
+}
+
+}  // namespace

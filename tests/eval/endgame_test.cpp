@@ -1,0 +1,141 @@
+// The KPK table and the endgame dispatch of the stronger side.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "eval/endgame.h"
+#include "eval_test_support.h"
+#include "eval/material_table.h"
+
+namespace {
+
+int square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+
+TEST(Kpk, KnownPositions) {
+    buildKpk();
+    struct Case {
+        int side;
+        const char *pawn, *whiteKing, *blackKing;
+        bool won;
+    } cases[] = {
+        {0, "e5", "e6", "e8", true},  // king on the sixth in front of its pawn
+        {1, "e5", "e6", "e8", true},
+        {0, "e7", "e6", "e8", true},  // Kd6 Kf7 Kd7
+        {1, "e7", "e6", "e8", false},  // stalemate
+        {0, "d5", "a1", "h8", true},  // outside the pawn's square
+        {1, "d5", "a1", "h8", false},  // steps into it
+        {0, "a2", "b1", "a8", false},  // rook pawn, king in the corner
+        {0, "a5", "b6", "a8", false},
+        {0, "e4", "a1", "e5", false},  // the pawn falls
+        {1, "b5", "c5", "h1", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kpkWin(c.side, square(c.pawn), square(c.whiteKing), square(c.blackKing)), c.won)
+            << c.side << " " << c.pawn << " " << c.whiteKing << " " << c.blackKing;
+}
+
+TEST(Kpk, FileMirrorGivesTheSameTable) {
+    buildKpk();
+    for (int side = 0; side < 2; ++side)
+        for (int p = 0; p < 64; ++p)
+            for (int w = 0; w < 64; ++w) {
+                uint64_t mirrored = 0;
+                for (uint64_t b = KpkWins[side][p ^ 7][w ^ 7]; b; b &= b - 1)
+                    mirrored |= squareBit(__builtin_ctzll(b) ^ 7);
+                ASSERT_EQ(KpkWins[side][p][w], mirrored) << side << " " << p << " " << w;
+            }
+    // No pawn on the first or last rank, and no won entry with coinciding men.
+    for (int side = 0; side < 2; ++side)
+        for (int w = 0; w < 64; ++w) {
+            for (int f = 0; f < 8; ++f) {
+                EXPECT_EQ(KpkWins[side][f][w], 0u);
+                EXPECT_EQ(KpkWins[side][56 + f][w], 0u);
+            }
+            for (int p = 8; p < 56; ++p) EXPECT_EQ(KpkWins[side][p][w] & (squareBit(p) | squareBit(w)), 0u);
+        }
+}
+
+struct DispatchResult {
+    int scale;
+    int evaluation;
+};
+
+// Sets up the position, lets the evaluation fill the attack sets, then runs the
+// dispatch of the given stronger side on the given evaluation (White's view).
+DispatchResult runDispatch(const std::string& fen, int strong, int evaluation, int scale = 15) {
+    setPosition(fen);
+    evaluateFresh();
+    const MaterialEntry* entry = lookupMaterial(currentState->materialIndex);
+    EXPECT_NE(entry, nullptr) << fen;
+    if (!entry) return {-1, 0};
+    currentState->evaluation = static_cast<int16_t>(evaluation);
+    const Bitboard whiteZone = kingAttacks[kingSquare(White)], blackZone = kingAttacks[kingSquare(Black)];
+    if (strong == White)
+        whiteStrongerDispatch<false>(0, scale, occupancy(), whiteZone, blackZone, *entry);
+    else
+        blackStrongerDispatch<false>(0, scale, occupancy(), whiteZone, blackZone, *entry);
+    return {scale, currentState->evaluation};
+}
+
+struct DispatchCase {
+    const char* what;
+    const char* fen;  // White is the stronger side
+    int evaluation;
+    int scale;             // the scale the dispatch leaves, starting from 15
+    int resultEvaluation;  // evaluation afterwards
+};
+
+const DispatchCase dispatchCases[] = {
+    {"rook pawn with the wrong bishop", "k7/8/PK6/8/8/8/8/2B5 w - - 0 1", 201, 0, 100},
+    {"rook pawn with the right bishop", "k7/8/PK6/8/8/8/8/5B2 w - - 0 1", 201, 15, 201},
+    {"king and pawn, won", "7k/8/8/3P4/8/8/8/K7 w - - 0 1", 100, 15, 600},
+    {"king and pawn, not won", "7k/8/8/3P4/8/8/8/K7 b - - 0 1", 100, 0, 100},
+    {"opposite bishops, pawn on the fifth", "4k3/8/4b3/2P5/8/8/8/2B1K3 w - - 0 1", 150, 0, 150},
+    {"same-coloured bishops, king in front on the other colour", "2k5/8/7b/2P5/8/8/8/2B1K3 w - - 0 1", 150, 0, 150},
+    {"queen against bishop pawn", "7K/8/8/8/7Q/8/2p5/1k6 w - - 0 1", 700, 2, 700},
+    {"queen against rook pawn", "7K/8/8/8/7Q/8/p7/1k6 w - - 0 1", 700, 1, 700},
+    {"queen against pawn, queen in front", "8/8/8/8/8/8/2p5/1kQ4K b - - 0 1", 700, 15, 700},
+    {"rook against pawn with its king", "7K/8/8/8/8/2k5/1p6/7R w - - 0 1", 300, 0, 300},
+    {"rook against pawn, king in front", "8/8/8/8/8/2k5/1p6/1K5R w - - 0 1", 300, 15, 300},
+    {"rook and pawn, defender in front", "7r/8/4k3/8/4P3/2K5/8/R7 w - - 0 1", 120, 0, 120},
+    {"rook and pawn, defender cut off", "7r/8/7k/8/4P3/2K5/8/R7 w - - 0 1", 120, 15, 120},
+    {"stalemated defender", "7k/5K1p/7P/6N1/8/8/8/8 b - - 0 1", 300, 0, 300},
+    {"defender not stalemated with White to move", "7k/5K1p/7P/6N1/8/8/8/8 w - - 0 1", 300, 15, 300},
+};
+
+TEST(EndgameDispatch, WhiteStronger) {
+    for (const DispatchCase& c : dispatchCases) {
+        const DispatchResult r = runDispatch(c.fen, White, c.evaluation);
+        EXPECT_EQ(r.scale, c.scale) << c.what;
+        EXPECT_EQ(r.evaluation, c.resultEvaluation) << c.what;
+    }
+}
+
+// The colour-mirrored position gives the same scale and the negated score change.
+TEST(EndgameDispatch, BlackStrongerMirrors) {
+    for (const DispatchCase& c : dispatchCases) {
+        const DispatchResult r = runDispatch(mirrorFen(c.fen), Black, -c.evaluation);
+        EXPECT_EQ(r.scale, c.scale) << c.what;
+        EXPECT_EQ(r.evaluation, -c.resultEvaluation) << c.what;
+    }
+}
+
+TEST(EndgameDispatch, KingAndPawnKeepsTheMaterialScale) {
+    const DispatchResult won = runDispatch("7k/8/8/3P4/8/8/8/K7 w - - 0 1", White, 100, 13);
+    EXPECT_EQ(won.scale, 13);
+    EXPECT_EQ(won.evaluation, 600);
+    const DispatchResult lost = runDispatch("7k/8/8/3P4/8/8/8/K7 b - - 0 1", White, 100, 13);
+    EXPECT_EQ(lost.scale, 0);
+}
+
+// Through the whole evaluation: a stalemated defender leaves nothing of the advantage.
+TEST(EndgameDispatch, EvaluationUsesTheDispatch) {
+    setPosition("7k/5K1p/7P/6N1/8/8/8/8 b - - 0 1");
+    evaluateFresh();
+    EXPECT_EQ(currentState->evaluation, 0);
+    setPosition("7k/5K1p/7P/6N1/8/8/8/8 w - - 0 1");
+    evaluateFresh();
+    EXPECT_GT(currentState->evaluation, 0);
+}
+
+}  // namespace

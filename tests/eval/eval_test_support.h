@@ -1,0 +1,86 @@
+// Helpers of the evaluation tests: table set-up, positions from FEN, the
+// colour-mirrored FEN and the FEN sets of tests/data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/move_picker.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "driver/position_command.h"
+#include "eval/evaluate.h"
+
+inline void ensureTables() {
+    // The ordering tables too: the legal-move lists score quiet moves by history.
+    static bool done = (initTables(), clearGainTable(), clearOrderingTables(), true);
+    (void)done;
+}
+
+// Sets the position and evaluates it with the software build.
+inline void setPosition(const std::string& fen) {
+    ensureTables();
+    ASSERT_TRUE(readFen(fen.c_str())) << fen;
+}
+
+inline void evaluateFresh() {
+    currentState->evalKey = ~currentState->key;
+    evaluateWith<false>();
+}
+
+// The board flipped top to bottom, colours swapped (side to move, castling
+// rights, en-passant square).
+inline std::string mirrorFen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, side, castling = "-", ep = "-";
+    in >> placement >> side >> castling >> ep;
+    std::vector<std::string> ranks;
+    std::string rank;
+    auto swapCase = [](char c) { return static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c)); };
+    for (char c : placement) {
+        if (c == '/') {
+            ranks.push_back(rank);
+            rank.clear();
+        } else {
+            rank += swapCase(c);
+        }
+    }
+    ranks.push_back(rank);
+    std::string out;
+    for (size_t i = ranks.size(); i-- > 0;) out += ranks[i] + (i ? "/" : "");
+    std::string rights;
+    for (char c : std::string("KQkq"))
+        if (castling.find(swapCase(c)) != std::string::npos)
+            rights += c;
+    if (ep != "-") ep[1] = static_cast<char>('1' + ('8' - ep[1]));
+    return out + (side == "w" ? " b " : " w ") + (rights.empty() ? "-" : rights) + " " + ep;
+}
+
+inline Bitboard flipBoard(Bitboard b) { return __builtin_bswap64(b); }
+
+// The FEN part (before " ;") of every line of a data file, every step-th line.
+inline std::vector<std::string> readFenFile(const char* name, int step = 1) {
+    std::vector<std::string> fens;
+    std::ifstream in(std::string(TOLM_TEST_DATA) + "/" + name);
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n % step) continue;
+        size_t cut = line.find(';');
+        if (cut != std::string::npos) line.resize(cut);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) fens.push_back(line);
+    }
+    return fens;
+}
+
+// The openings sample and the perft positions together.
+inline std::vector<std::string> variedFens() {
+    std::vector<std::string> fens = readFenFile("openings.epd", 8);
+    for (const std::string& f : readFenFile("perft.epd")) fens.push_back(f);
+    return fens;
+}

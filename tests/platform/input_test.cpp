@@ -1,0 +1,84 @@
+// The line reader over standard input: long lines, CR LF, the unfinished last
+// line, and the poll seeing bytes held in the reader's own buffer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/input.h"
+
+namespace {
+
+// Puts a pipe on standard input for the test and restores the old one after it.
+class PipedInput {
+public:
+    PipedInput() {
+        saved_ = dup(STDIN_FILENO);
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        writer_ = ends[1];
+    }
+    ~PipedInput() {
+        closeWriter();
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    void write(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(writer_, text.data() + done, text.size() - done);
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+    }
+    void closeWriter() {
+        if (writer_ >= 0) close(writer_);
+        writer_ = -1;
+    }
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
+
+}  // namespace
+
+// One test, since the reader's buffer is the process's and outlives a test.
+TEST(Input, LinesPollAndEndOfInput) {
+    PipedInput input;
+    char line[16];
+    EXPECT_FALSE(stdinIsConsole());
+
+    EXPECT_FALSE(inputWaiting());
+    input.write("isready\nuci\r\n");
+    EXPECT_TRUE(inputWaiting());
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "isready");
+    // "uci" now sits in the reader's buffer, not in the pipe: the poll still sees it.
+    EXPECT_TRUE(inputWaiting());
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "uci");
+    EXPECT_FALSE(inputWaiting());
+
+    // A line far longer than the caller's buffer and than the reader's own: the
+    // start is kept, the rest consumed, and the next line comes out whole.
+    std::string longLine = "position " + std::string(200000, 'x');
+    std::thread writer([&] { input.write(longLine + "\nquit\n"); });  // more than a pipe holds
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_EQ(std::string(line), longLine.substr(0, sizeof line - 1));
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "quit");
+    writer.join();
+
+    // Empty lines are lines; a last line without a line feed is not handed out.
+    input.write("\nstop");
+    input.closeWriter();
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "");
+    EXPECT_TRUE(inputWaiting());  // the end of input must be noticed by a poll too
+    EXPECT_FALSE(readLine(line, sizeof line));
+    EXPECT_FALSE(readLine(line, sizeof line));
+}

@@ -1,0 +1,160 @@
+// Perft and evaluation speed: leaves per second over the perft suite (counts
+// checked against the published ones) and evaluations per second over the
+// opening positions, each the median of several runs.
+//
+//   perft_bench [--budget LEAVES] [--runs N] [DATA_DIR]
+//
+// --budget: deepest depth per position whose count stays within LEAVES (default 20,000,000).
+// DATA_DIR: the folder with perft.epd and openings.epd (default: tests/data of this source tree).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/move_picker.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "driver/perft.h"
+#include "driver/position_command.h"
+#include "eval/evaluate.h"
+#include "platform/cpu.h"
+
+namespace {
+
+struct PerftCase {
+    std::string fen;
+    std::vector<uint64_t> counts;
+};
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string fenOf(const std::string& epdLine) {
+    std::string fen = epdLine.substr(0, epdLine.find(';'));
+    while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+    return fen;
+}
+
+std::vector<PerftCase> perftSuite(const std::string& dir) {
+    std::vector<PerftCase> suite;
+    for (const std::string& line : readLines(dir + "/perft.epd")) {
+        PerftCase c{fenOf(line), {}};
+        for (size_t at = line.find(";D"); at != std::string::npos; at = line.find(";D", at + 1))
+            c.counts.push_back(std::strtoull(line.c_str() + line.find(' ', at) + 1, nullptr, 10));
+        suite.push_back(c);
+    }
+    return suite;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One pass over the suite; returns leaves per second, counts mismatches.
+double perftPass(const std::vector<PerftCase>& suite, uint64_t budget, uint64_t& leaves, int& mismatches) {
+    leaves = 0;
+    double elapsed = 0;
+    for (const PerftCase& c : suite) {
+        if (!readFen(c.fen.c_str())) {
+            ++mismatches;
+            continue;
+        }
+        size_t depth = 0;
+        while (depth < c.counts.size() && c.counts[depth] <= budget) ++depth;
+        if (depth == 0) continue;
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t count = perft(static_cast<int>(depth));
+        elapsed += seconds(start);
+        leaves += count;
+        if (count != c.counts[depth - 1]) {
+            ++mismatches;
+            std::printf("MISMATCH %s depth %zu: %llu, expected %llu\n", c.fen.c_str(), depth,
+                        static_cast<unsigned long long>(count), static_cast<unsigned long long>(c.counts[depth - 1]));
+        }
+    }
+    return elapsed > 0 ? static_cast<double>(leaves) / elapsed : 0;
+}
+
+// Evaluations per second of one build; every call recomputes (the key check is defeated).
+template <bool Hardware>
+double evaluationPass(const std::vector<std::string>& fens, int repeats) {
+    uint64_t evaluations = 0;
+    double elapsed = 0;
+    for (const std::string& fen : fens) {
+        if (!readFen(fen.c_str())) continue;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < repeats; ++i) {
+            currentState->evalKey = ~currentState->key;
+            evaluateWith<Hardware>();
+        }
+        elapsed += seconds(start);
+        evaluations += static_cast<uint64_t>(repeats);
+    }
+    return elapsed > 0 ? static_cast<double>(evaluations) / elapsed : 0;
+}
+
+std::string defaultDataDir() {
+    std::string source = __FILE__;  // .../tools/perft_bench.cpp
+    size_t slash = source.rfind('/');
+    slash = slash == std::string::npos ? std::string::npos : source.rfind('/', slash - 1);
+    return (slash == std::string::npos ? std::string(".") : source.substr(0, slash)) + "/tests/data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t budget = 20000000;
+    int runs = 3;
+    std::string dataDir = defaultDataDir();
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) budget = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else dataDir = argv[i];
+    }
+
+    hardwarePopCount = detectHardwarePopCount();
+    initTables();
+    clearOrderingTables();
+    clearGainTable();
+
+    const std::vector<PerftCase> suite = perftSuite(dataDir);
+    std::vector<std::string> openings;
+    for (const std::string& line : readLines(dataDir + "/openings.epd")) openings.push_back(fenOf(line));
+    if (suite.empty() || openings.empty()) {
+        std::fprintf(stderr, "perft.epd or openings.epd not found in %s\n", dataDir.c_str());
+        return 2;
+    }
+
+    int mismatches = 0;
+    uint64_t leaves = 0;
+    std::vector<double> perftSpeeds, hardwareSpeeds, softwareSpeeds;
+    for (int run = 0; run < runs; ++run) {
+        perftSpeeds.push_back(perftPass(suite, budget, leaves, mismatches));
+        if (hardwarePopCount) hardwareSpeeds.push_back(evaluationPass<true>(openings, 200));
+        softwareSpeeds.push_back(evaluationPass<false>(openings, 200));
+    }
+
+    std::printf("perft: %zu positions, %llu leaves per run, %.0f leaves/s (median of %d)\n", suite.size(),
+                static_cast<unsigned long long>(leaves), median(perftSpeeds), runs);
+    if (hardwarePopCount)
+        std::printf("evaluation, processor bit count: %.0f evaluations/s over %zu positions\n",
+                    median(hardwareSpeeds), openings.size());
+    std::printf("evaluation, software bit count: %.0f evaluations/s over %zu positions\n", median(softwareSpeeds),
+                openings.size());
+    if (mismatches) std::printf("%d perft counts differ from the published ones\n", mismatches);
+    return mismatches ? 1 : 0;
+}

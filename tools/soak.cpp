@@ -1,0 +1,323 @@
+// Self-play soak test: plays the engine against itself over pipes, as a match
+// manager would, and checks every bestmove with the engine's own legal move list
+// and every clock. Not part of the CTest run.
+//
+//   soak [--engine PATH] [--openings FILE] [--games N] [--concurrency C]
+//        [--tc BASE+INC] (seconds, e.g. 1+0.01) [--max-plies P] [--hash MB]
+//
+// Each opening is played twice, once with each colour for the first engine
+// process. Exit code 0 only when no game had an illegal move, a time loss or a
+// crash.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "driver/position_command.h"
+#include "platform/cpu.h"
+#include "platform/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// One engine process with line-based pipes.
+class Engine {
+public:
+    explicit Engine(const std::string& path) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+    }
+    ~Engine() {
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0) {
+            int status = 0;
+            // Give it a moment to leave by itself after its input closed.
+            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+    }
+    bool send(const std::string& text) {
+        std::string line = text + "\n";
+        const char* p = line.data();
+        size_t left = line.size();
+        while (left > 0) {
+            ssize_t n = write(in_, p, left);
+            if (n <= 0) return false;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Reads one line; false on end of output or timeout.
+    bool readLine(std::string& line, int timeoutMs) {
+        int64_t deadline = nowMs() + timeoutMs;
+        for (;;) {
+            size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return true;
+            }
+            int64_t left = deadline - nowMs();
+            if (left <= 0) return false;
+            pollfd pfd{out_, POLLIN, 0};
+            if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+            char chunk[4096];
+            ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr) {
+        std::string line;
+        int64_t deadline = nowMs() + timeoutMs;
+        while (readLine(line, static_cast<int>(std::max<int64_t>(1, deadline - nowMs())))) {
+            if (line.rfind(prefix, 0) == 0) {
+                if (found) *found = line;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool alive() const { return pid_ > 0 && in_ >= 0; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+struct Settings {
+    std::string engine = TOLM_BINARY;
+    std::string openings = "tests/data/openings.epd";
+    int games = 20;
+    int concurrency = 2;
+    int64_t baseMs = 1000;
+    int64_t incMs = 10;
+    int maxPlies = 400;
+    int hashMb = 16;
+};
+
+enum class Outcome { WhiteWins, BlackWins, Draw, IllegalMove, TimeLoss, Crash };
+
+struct GameResult {
+    Outcome outcome;
+    int plies;
+    int64_t minRemainingMs;
+    std::string detail;
+};
+
+std::mutex positionLock;  // the engine library keeps one global position
+
+// The legal moves (as text) after the opening and the moves so far, and the
+// game state: 0 going on, 1 checkmate, 2 stalemate, 3 draw by rule.
+struct Judgement {
+    std::vector<std::string> legal;
+    int state = 0;
+    uint64_t key = 0;
+    int side = 0;
+};
+
+bool insufficientMaterial() {
+    Bitboard heavy = board.bitboards[WhitePawn] | board.bitboards[BlackPawn] | board.bitboards[WhiteRook] |
+                     board.bitboards[BlackRook] | board.bitboards[WhiteQueen] | board.bitboards[BlackQueen];
+    if (heavy) return false;
+    return popCountSoftware(occupancy()) <= 3;
+}
+
+Judgement judge(const std::string& fen, const std::vector<std::string>& moves) {
+    std::lock_guard<std::mutex> guard(positionLock);
+    Judgement j;
+    std::string command = "position fen " + fen;
+    if (!moves.empty()) {
+        command += " moves";
+        for (const auto& m : moves) command += " " + m;
+    }
+    positionCommand(command.c_str());
+    Move list[LegalMoveCapacity];
+    int n = listLegalMoves(list);
+    char text[8];
+    for (int i = 0; i < n; ++i) {
+        moveToText(list[i], text);
+        j.legal.emplace_back(text);
+    }
+    int us = currentState->side;
+    bool inCheck = (currentState->attacks[us ^ 1] & board.bitboards[WhiteKing + us]) != 0;
+    if (n == 0) j.state = inCheck ? 1 : 2;
+    else if (currentState->fiftyCount >= 100 || insufficientMaterial()) j.state = 3;
+    j.key = currentState->key;
+    j.side = us;
+    return j;
+}
+
+GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineWhite) {
+    Engine first(s.engine), second(s.engine);
+    Engine* engines[2] = {firstEngineWhite ? &first : &second, firstEngineWhite ? &second : &first};
+    for (Engine* e : engines) {
+        if (!e->alive() || !e->send("uci") || !e->waitFor("uciok", 5000))
+            return {Outcome::Crash, 0, 0, "no uciok"};
+        e->send("setoption name Hash value " + std::to_string(s.hashMb));
+        e->send("ucinewgame");
+        if (!e->send("isready") || !e->waitFor("readyok", 5000)) return {Outcome::Crash, 0, 0, "no readyok"};
+    }
+    std::vector<std::string> moves;
+    std::map<uint64_t, int> seen;
+    int64_t clock[2] = {s.baseMs, s.baseMs};
+    int64_t minRemaining = s.baseMs;
+    for (int ply = 0;; ++ply) {
+        Judgement j = judge(fen, moves);
+        if (j.state == 1) return {j.side == White ? Outcome::BlackWins : Outcome::WhiteWins, ply, minRemaining, "mate"};
+        if (j.state == 2 || j.state == 3) return {Outcome::Draw, ply, minRemaining, j.state == 2 ? "stalemate" : "rule"};
+        if (++seen[j.key] >= 3) return {Outcome::Draw, ply, minRemaining, "repetition"};
+        if (ply >= s.maxPlies) return {Outcome::Draw, ply, minRemaining, "adjudicated"};
+
+        Engine* e = engines[j.side];
+        std::string position = "position fen " + fen;
+        if (!moves.empty()) {
+            position += " moves";
+            for (const auto& m : moves) position += " " + m;
+        }
+        std::string go = "go wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]) +
+                         " winc " + std::to_string(s.incMs) + " binc " + std::to_string(s.incMs);
+        int64_t start = nowMs();
+        if (!e->send(position) || !e->send(go)) return {Outcome::Crash, ply, minRemaining, "write failed"};
+        std::string line;
+        // Wait well past the clock so that a late answer is seen as a time loss, not a crash.
+        if (!e->waitFor("bestmove", static_cast<int>(clock[j.side] + 5000), &line))
+            return {Outcome::Crash, ply, minRemaining, "no bestmove"};
+        int64_t used = nowMs() - start;
+        clock[j.side] -= used;
+        minRemaining = std::min(minRemaining, clock[j.side]);
+        if (clock[j.side] < 0)
+            return {Outcome::TimeLoss, ply, minRemaining, "overran by " + std::to_string(-clock[j.side]) + " ms"};
+        clock[j.side] += s.incMs;
+        char move[16] = {};
+        std::sscanf(line.c_str(), "bestmove %15s", move);
+        if (std::find(j.legal.begin(), j.legal.end(), move) == j.legal.end())
+            return {Outcome::IllegalMove, ply, minRemaining, std::string("illegal ") + move + " after: " + position};
+        moves.emplace_back(move);
+    }
+}
+
+std::vector<std::string> readOpenings(const std::string& path) {
+    std::vector<std::string> fens;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        // The first four fields are the position; an EPD has no clocks.
+        size_t semi = line.find(';');
+        std::string fields = line.substr(0, semi);
+        int spaces = 0;
+        size_t cut = fields.size();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == ' ' && ++spaces == 4) { cut = i; break; }
+        fields = fields.substr(0, cut);
+        if (!fields.empty()) fens.push_back(fields + " 0 1");
+    }
+    return fens;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    Settings s;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string k = argv[i], v = argv[i + 1];
+        if (k == "--engine") s.engine = v;
+        else if (k == "--openings") s.openings = v;
+        else if (k == "--games") s.games = std::atoi(v.c_str());
+        else if (k == "--concurrency") s.concurrency = std::max(1, std::atoi(v.c_str()));
+        else if (k == "--max-plies") s.maxPlies = std::atoi(v.c_str());
+        else if (k == "--hash") s.hashMb = std::atoi(v.c_str());
+        else if (k == "--tc") {
+            double base = 0, inc = 0;
+            std::sscanf(v.c_str(), "%lf+%lf", &base, &inc);
+            s.baseMs = static_cast<int64_t>(base * 1000);
+            s.incMs = static_cast<int64_t>(inc * 1000);
+        }
+    }
+    std::vector<std::string> openings = readOpenings(s.openings);
+    if (openings.empty()) {
+        std::fprintf(stderr, "no openings in %s\n", s.openings.c_str());
+        return 2;
+    }
+
+    masterProcessId = ownProcessId();
+    hardwarePopCount = detectHardwarePopCount();
+    initTables();
+
+    std::atomic<int> next{0};
+    std::mutex resultLock;
+    int counts[6] = {};
+    int64_t minRemaining = s.baseMs;
+    long totalPlies = 0;
+    auto worker = [&] {
+        for (;;) {
+            int g = next++;
+            if (g >= s.games) return;
+            // Spread the games over the whole opening list; each opening twice, colours swapped.
+            const std::string& fen = openings[(static_cast<size_t>(g / 2) * 7919) % openings.size()];
+            GameResult r = playGame(s, fen, g % 2 == 0);
+            std::lock_guard<std::mutex> guard(resultLock);
+            counts[static_cast<int>(r.outcome)]++;
+            minRemaining = std::min(minRemaining, r.minRemainingMs);
+            totalPlies += r.plies;
+            static const char* names[] = {"1-0", "0-1", "1/2", "ILLEGAL", "TIME", "CRASH"};
+            std::printf("game %d: %s in %d plies (%s)\n", g + 1, names[static_cast<int>(r.outcome)], r.plies,
+                        r.detail.c_str());
+            std::fflush(stdout);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < s.concurrency; ++i) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+
+    std::printf(
+        "games %d: white wins %d, black wins %d, draws %d; illegal moves %d, time losses %d, crashes %d; "
+        "average plies %.1f, lowest clock left %lld ms\n",
+        s.games, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
+        s.games ? static_cast<double>(totalPlies) / s.games : 0.0, static_cast<long long>(minRemaining));
+    return counts[3] + counts[4] + counts[5] == 0 ? 0 : 1;
+}
