@@ -2,7 +2,6 @@
 // engine's own generators and legality test, with every promotion piece.
 #include "board/legality.h"
 #include "board/movegen.h"
-#include "board/side_constants.h"
 #include "eval/evaluate.h"
 
 namespace {

@@ -51,14 +51,14 @@ void makeRoomInKeyHistory() {
     keyHistoryCount = Keep - 1;
 }
 
-// Rook squares of a castling move: h1 to f1 for e1g1, a1 to d1 for e1c1, and
-// the same on rank 8. Taken from the rank of the destination, so that even a
-// malformed castling move stays on the board.
+// Rook squares of a castling move by the king's destination: h1 to f1 for g1,
+// a1 to d1 for c1, the same on rank 8. Derived from the destination's rank and
+// side of the board, so that even a malformed castling move stays on the board.
 struct CastleRook {
     int from, to;
 };
-inline CastleRook castleRook(int o, int d) {
-    if (fileOf(d) > fileOf(o)) return {d | 7, d - 1};
+inline CastleRook castleRook(int d) {
+    if (fileOf(d) >= 4) return {d | 7, d - 1};
     return {d & 56, d + 1};
 }
 
@@ -155,7 +155,7 @@ void makeMove(Move move) {
             }
         }
     } else if (kind == moveKind(MoveCastle)) {
-        const auto [rookFrom, rookTarget] = castleRook(o, d);
+        const auto [rookFrom, rookTarget] = castleRook(d);
         rookTo = rookTarget;
         const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
         board.squares[rookFrom] = 0;
@@ -243,7 +243,7 @@ void unmakeMove(Move move) {
         bb[captured] |= toBit;
         bb[Them] |= toBit;
     } else if (isCastle(move)) {
-        const auto [rookFrom, rookTo] = castleRook(o, d);
+        const auto [rookFrom, rookTo] = castleRook(d);
         const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
         board.squares[rookTo] = 0;
         board.squares[rookFrom] = OwnRook;

@@ -17,6 +17,10 @@ void clearOrderingTables() {
     std::memset(counterMoveTable, 0, sizeof counterMoveTable);
 }
 
+// The history ratio divides by the try count: the tables must be valid before
+// the first new-game reset too.
+[[maybe_unused]] static const bool orderingTablesReady = (clearOrderingTables(), true);
+
 Move selectBestMove(MoveWord*& cursor) {
     MoveWord* best = cursor;
     if ((*best & 0xFFFF) == 0) return 0;

@@ -7,6 +7,7 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "driver/position_command.h"
+#include "eval/evaluate.h"
 #include "platform/output.h"
 
 namespace {
@@ -46,6 +47,11 @@ void perftCommand(const char* line) {
         return;
     }
 
+    // The evaluation at every node trains the gain table; the next search must
+    // not depend on whether a perft ran before it.
+    static int16_t savedGains[16][4096];
+    std::memcpy(savedGains, gainTable, sizeof savedGains);
+
     Move moves[LegalMoveCapacity];
     const int count = listLegalMoves(moves);
     uint64_t total = 0;
@@ -61,5 +67,6 @@ void perftCommand(const char* line) {
         moveToText(moves[i], text);
         writeOutput("%s: %llu\n", text, static_cast<unsigned long long>(leaves));
     }
+    std::memcpy(gainTable, savedGains, sizeof savedGains);
     writeOutput("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }

@@ -12,7 +12,8 @@ MaterialEntry* materialTable = nullptr;
 
 namespace {
 
-// A value at the four interpolation points: phase 32, 24, 8 and 0.
+// A value at the four interpolation points: phase 32, 24, 8 and 0. Kept as four
+// integers; no component ever leaves 16 bits, so this equals the packed form.
 struct StagedScore {
     int c32, c24, c8, c0;
 };

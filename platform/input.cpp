@@ -55,7 +55,8 @@ bool readLine(char* buffer, size_t capacity) {
 }
 
 bool inputWaiting() {
-    if (inputStart < inputEnd) return true;
+    // A part of a line already read waits for its end: only new bytes can complete it.
+    if (std::memchr(inputBuffer + inputStart, '\n', inputEnd - inputStart)) return true;
     pollfd input = {STDIN_FILENO, POLLIN, 0};
     // End of input counts as waiting, so that the reader sees it and ends the engine.
     return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;

@@ -9,8 +9,8 @@
 // at end of input; a last line without a line feed is not returned.
 bool readLine(char* buffer, size_t capacity);
 
-// True when a complete or partial line is waiting (in our buffer or in the
-// pipe / terminal), without blocking.
+// True, without blocking, when a whole line waits in our buffer, or when the pipe
+// or terminal has bytes (or its end) to read.
 bool inputWaiting();
 
 // True when standard input is a terminal.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/material_table.h"
 #include "eval/weights.h"
@@ -98,14 +100,12 @@ void expectSameBoard(const Board& a, const Board& b) {
     for (int s = 0; s < 64; ++s) EXPECT_EQ(a.squares[s], b.squares[s]) << "square " << s;
 }
 
-// Rebuilds the current position from scratch (on a saved copy of the state
-// stack) and compares every incrementally kept field.
+// Rebuilds the current position from scratch in record 0 (saved and put back
+// afterwards) and compares every incrementally kept field.
 void expectIncrementalMatchesScratch(const char* context) {
     SCOPED_TRACE(context);
-    static PositionState savedStack[StateStackSize];
-    static uint64_t savedHistory[KeyHistorySize];
-    std::memcpy(savedStack, stateStack, sizeof stateStack);
-    std::memcpy(savedHistory, keyHistory, sizeof keyHistory);
+    const PositionState savedRoot = stateStack[0];
+    const uint64_t savedFirstKey = keyHistory[0];
     const Board savedBoard = board;
     const int savedCount = keyHistoryCount;
     PositionState* savedCurrent = currentState;
@@ -132,8 +132,8 @@ void expectIncrementalMatchesScratch(const char* context) {
         EXPECT_EQ(incremental.sliderAttacks[s], expected) << "slider on " << s;
     }
 
-    std::memcpy(stateStack, savedStack, sizeof stateStack);
-    std::memcpy(keyHistory, savedHistory, sizeof keyHistory);
+    stateStack[0] = savedRoot;
+    keyHistory[0] = savedFirstKey;
     keyHistoryCount = savedCount;
     currentState = savedCurrent;
 }
@@ -194,6 +194,39 @@ TEST_F(MakeMoveTest, IncrementalStateMatchesScratchAndUnmakeRestores) {
         EXPECT_EQ(currentState, start.current);
         EXPECT_EQ(keyHistoryCount, start.keyHistoryCount);
         expectSameBoard(board, start.board);
+    }
+}
+
+TEST_F(MakeMoveTest, RandomLegalGamesKeepIncrementalStateExact) {
+    const char* starts[] = {
+        Start,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/PPPP1k2/8/8/8/8/1K2pppp/8 w - -",
+        "r3k2r/1pp2ppp/8/pP1Pp3/3p4/8/P1P2PPP/R3K2R w KQkq a6",
+    };
+    std::mt19937 rng(2024);
+    for (const char* fen : starts) {
+        for (int game = 0; game < 6; ++game) {
+            SCOPED_TRACE(std::string(fen) + " game " + std::to_string(game));
+            placeFen(fen);
+            const Snapshot start = takeSnapshot();
+            std::vector<Move> made;
+            while (made.size() < 100) {
+                Move moves[LegalMoveCapacity];
+                const int n = listLegalMoves(moves);
+                if (n == 0) break;
+                made.push_back(moves[rng() % n]);
+                makeMoveAnySide(made.back());
+                expectIncrementalMatchesScratch("random move");
+                if (HasFailure()) return;
+            }
+            while (!made.empty()) {
+                unmakeMoveAnySide(made.back());
+                made.pop_back();
+            }
+            EXPECT_EQ(currentState, start.current);
+            expectSameBoard(board, start.board);
+        }
     }
 }
 

@@ -89,6 +89,17 @@ TEST(Perft, IncrementalStateAndAttackSetsMatchRecomputation) {
     EXPECT_GT(nodes, 10000);
 }
 
+// The evaluations of a perft train the gain table; the command puts it back.
+TEST(Perft, CommandLeavesTheGainTableAsItWas) {
+    setPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    gainTable[WhiteKnight][move("e5d3") & 0xFFF] = 77;
+    static int16_t before[16][4096];
+    std::memcpy(before, gainTable, sizeof before);
+    perftCommand("perft 2");
+    EXPECT_EQ(std::memcmp(before, gainTable, sizeof before), 0);
+    clearGainTable();
+}
+
 // Perft from the command line of the engine itself, with its output format.
 TEST(Perft, CommandWritesPerMoveCountsAndTotal) {
     const std::string command = std::string("printf 'position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\\nperft 2\\n"

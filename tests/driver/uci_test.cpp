@@ -216,15 +216,18 @@ TEST_F(Uci, OverlongLinesAreConsumedWhole) {
     // Longer than the command buffer: the tail must not come back as a command of its own.
     engine.send("position fen " + std::string(70000, 'x') + " isready");
     engine.send("position startpos moves" + std::string(70000, ' ') + "e2e4");
+    // 80,000 characters; the buffer keeps 65,535 of them: 13,102 whole moves (the
+    // knights stand on f3 and f6) and the cut start of the next one.
     std::string moves;
-    for (int i = 0; i < 4000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";  // 80,000 characters
+    for (int i = 0; i < 4000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
     engine.send("position startpos moves" + moves);
     std::vector<std::string> said = engine.exchange("d");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(std::count(said.begin(), said.end(), std::string("readyok")), 0);
+    auto isInfo = [](const std::string& l) { return startsWith(l, "info string "); };
+    auto infoLines = std::count_if(said.begin(), said.end(), isInfo);
+    EXPECT_EQ(infoLines, 2);  // the refused FEN and the cut move
     auto fen = std::find_if(said.begin(), said.end(), [](const std::string& l) { return startsWith(l, "Fen: "); });
     ASSERT_NE(fen, said.end());
-    EXPECT_TRUE(startsWith(*fen, "Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << *fen;
+    EXPECT_TRUE(startsWith(*fen, "Fen: rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -")) << *fen;
 }
 
 // The engine's tables are memory files named with its process id, private to
@@ -234,6 +237,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
         ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
         for (const char* role : {"MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";

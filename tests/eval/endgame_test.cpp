@@ -28,6 +28,8 @@ TEST(Kpk, KnownPositions) {
         {0, "a5", "b6", "a8", false},
         {0, "e4", "a1", "e5", false},  // the pawn falls
         {1, "b5", "c5", "h1", true},
+        {0, "a2", "h1", "g5", true},  // only the double step outruns the king
+        {1, "a2", "h1", "g5", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kpkWin(c.side, square(c.pawn), square(c.whiteKing), square(c.blackKing)), c.won)
@@ -92,6 +94,9 @@ const DispatchCase dispatchCases[] = {
     {"king and pawn, not won", "7k/8/8/3P4/8/8/8/K7 b - - 0 1", 100, 0, 100},
     {"opposite bishops, pawn on the fifth", "4k3/8/4b3/2P5/8/8/8/2B1K3 w - - 0 1", 150, 0, 150},
     {"same-coloured bishops, king in front on the other colour", "2k5/8/7b/2P5/8/8/8/2B1K3 w - - 0 1", 150, 0, 150},
+    {"bishop and pawn against knight, king in front", "8/3k4/8/8/3P4/8/5n2/2B3K1 w - - 0 1", 150, 0, 150},
+    {"bishop and pawn against knight, knight takes", "7k/8/4n3/8/3P4/8/8/2B3K1 b - - 0 1", 150, 0, 150},
+    {"bishop and pawn against knight, pawn safe", "7k/8/4n3/8/3P4/8/8/2B3K1 w - - 0 1", 150, 15, 150},
     {"queen against bishop pawn", "7K/8/8/8/7Q/8/2p5/1k6 w - - 0 1", 700, 2, 700},
     {"queen against rook pawn", "7K/8/8/8/7Q/8/p7/1k6 w - - 0 1", 700, 1, 700},
     {"queen against pawn, queen in front", "8/8/8/8/8/8/2p5/1kQ4K b - - 0 1", 700, 15, 700},
@@ -99,6 +104,8 @@ const DispatchCase dispatchCases[] = {
     {"rook against pawn, king in front", "8/8/8/8/8/2k5/1p6/1K5R w - - 0 1", 300, 15, 300},
     {"rook and pawn, defender in front", "7r/8/4k3/8/4P3/2K5/8/R7 w - - 0 1", 120, 0, 120},
     {"rook and pawn, defender cut off", "7r/8/7k/8/4P3/2K5/8/R7 w - - 0 1", 120, 15, 120},
+    {"rook and doubled pawns, king in front", "7r/4k3/8/4P3/4P3/8/8/R3K3 w - - 0 1", 200, 8, 200},
+    {"rook and two pawns held by the king", "7r/8/6k1/7p/6PP/8/8/R3K3 w - - 0 1", 200, 1, 200},
     {"stalemated defender", "7k/5K1p/7P/6N1/8/8/8/8 b - - 0 1", 300, 0, 300},
     {"defender not stalemated with White to move", "7k/5K1p/7P/6N1/8/8/8/8 w - - 0 1", 300, 15, 300},
 };

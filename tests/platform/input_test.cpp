@@ -73,6 +73,16 @@ TEST(Input, LinesPollAndEndOfInput) {
     EXPECT_STREQ(line, "quit");
     writer.join();
 
+    // Half a line in the reader's buffer is no waiting line: reading would block.
+    input.write("ucinewgame\nsto");
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "ucinewgame");
+    EXPECT_FALSE(inputWaiting());
+    input.write("p\n");
+    EXPECT_TRUE(inputWaiting());
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "stop");
+
     // Empty lines are lines; a last line without a line feed is not handed out.
     input.write("\nstop");
     input.closeWriter();

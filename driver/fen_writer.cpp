@@ -1,0 +1,65 @@
+// The FEN writer and the "d" display of the current position.
+#include <cstdio>
+
+#include "board/position.h"
+#include "driver/position_command.h"
+#include "platform/output.h"
+
+void writeFen(char* buffer, size_t capacity) {
+    static const char letters[] = "..PpNnBbBbRrQqKk";
+    char fen[128];
+    size_t n = 0;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            int code = board.squares[8 * rank + file];
+            if (code < WhitePawn || code > BlackKing) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen[n++] = static_cast<char>('0' + empty);
+            empty = 0;
+            fen[n++] = letters[code];
+        }
+        if (empty) fen[n++] = static_cast<char>('0' + empty);
+        if (rank > 0) fen[n++] = '/';
+    }
+    const PositionState& st = *currentState;
+    fen[n++] = ' ';
+    fen[n++] = st.side == Black ? 'b' : 'w';
+    fen[n++] = ' ';
+    if (st.castleRights & 1) fen[n++] = 'K';
+    if (st.castleRights & 4) fen[n++] = 'Q';
+    if (st.castleRights & 2) fen[n++] = 'k';
+    if (st.castleRights & 8) fen[n++] = 'q';
+    if ((st.castleRights & 15) == 0) fen[n++] = '-';
+    fen[n++] = ' ';
+    if (st.epSquare != 0) {
+        fen[n++] = static_cast<char>('a' + fileOf(st.epSquare));
+        fen[n++] = static_cast<char>('1' + rankOf(st.epSquare));
+    } else {
+        fen[n++] = '-';
+    }
+    std::snprintf(fen + n, sizeof fen - n, " %d 1", st.fiftyCount);
+    std::snprintf(buffer, capacity, "%s", fen);
+}
+
+void displayPosition() {
+    static const char letters[] = "  PpNnBbBbRrQqKk";
+    char text[2048];
+    size_t n = 0;
+    const char* rule = " +---+---+---+---+---+---+---+---+\n";
+    n += std::snprintf(text + n, sizeof text - n, "%s", rule);
+    for (int rank = 7; rank >= 0; --rank) {
+        for (int file = 0; file < 8; ++file) {
+            int code = board.squares[8 * rank + file];
+            n += std::snprintf(text + n, sizeof text - n, " | %c", code <= BlackKing ? letters[code] : '?');
+        }
+        n += std::snprintf(text + n, sizeof text - n, " | %d\n%s", rank + 1, rule);
+    }
+    char fen[128];
+    writeFen(fen, sizeof fen);
+    std::snprintf(text + n, sizeof text - n, "   a   b   c   d   e   f   g   h\n\nFen: %s\nKey: %016llX\n", fen,
+                  static_cast<unsigned long long>(currentState->key));
+    writeOutput("%s", text);
+}
