@@ -317,7 +317,8 @@ void setUpDerivedState() {
     r.materialIndex = 0;
     r.psqScore = 0;
     r.key = pieceSquareKey[0][0] ^ (r.side == Black ? sideKey : 0);
-    r.pawnKey = castleKey[r.castleRights & 15];
+    r.castleRights &= 15;
+    r.pawnKey = castleKey[r.castleRights];
     r.key ^= r.pawnKey;
     if (r.epSquare) r.key ^= epKey[r.epSquare & 7];
 

@@ -57,7 +57,6 @@ uint64_t benchCommand() {
     const bool savedPvHash = options.pvHashOption;
     // The signature depends on nothing but the positions: every table starts cleared.
     newGameReset(true);
-    clearRootBookkeeping();
     prevScore = -MateScore;
     printing = false;
     inputPolling = false;

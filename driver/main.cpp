@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/tables.h"
+#include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
 
     // Nothing is written before the banner, not even the hash memory's messages.
     writeOutput("Tolm 2.2\n");
+    // "tolm bench" from the shell: the bench run, then the program ends.
+    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+        setUpSearchMemory();
+        ++startCount;
+        benchCommand();
+        return 0;
+    }
     for (;;) {
         try {
             setUpSearchMemory();

@@ -67,11 +67,9 @@ Bitboard sliderUnion(const View& v, Bitboard sliders) {
     return a;
 }
 
-// Some file strictly between the files of a and b is file d or e.
-bool centreFileBetween(int a, int b) {
-    const int lo = std::min(fileOf(a), fileOf(b)), hi = std::max(fileOf(a), fileOf(b));
-    return (lo < 3 && hi > 3) || (lo < 4 && hi > 4);
-}
+// The squares between a and b on their common line include one on file d or e
+// (none when the two share no line).
+bool centreFileBetween(int a, int b) { return (betweenBits(a, b) & (fileBits(3) | fileBits(4))) != 0; }
 
 // Every White pawn stands on the Black king's file below it or on a
 // neighbouring file at or below its rank: the king holds the pawns in front of it.

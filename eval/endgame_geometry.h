@@ -58,6 +58,17 @@ constexpr int kingDistance(int a, int b) {
     return df > dr ? df : dr;
 }
 
+// The squares strictly between a and b when they share a rank, file or
+// diagonal; otherwise none.
+constexpr Bitboard betweenBits(int a, int b) {
+    const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
+    if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) return 0;
+    const int offset = 8 * ((dr > 0) - (dr < 0)) + ((df > 0) - (df < 0));
+    Bitboard squares = 0;
+    for (int s = a + offset; s != b; s += offset) squares |= squareBit(s);
+    return squares;
+}
+
 // The board rotated by 180 degrees: square s becomes 63 - s.
 inline Bitboard rotate180(Bitboard b) {
     b = __builtin_bswap64(b);

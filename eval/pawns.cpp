@@ -9,7 +9,7 @@
 #include "eval/eval_util.h"
 #include "eval/weights.h"
 
-PawnEntry pawnHash[PawnHashEntries];
+alignas(64) PawnEntry pawnHash[PawnHashEntries];
 
 namespace {
 

@@ -19,10 +19,13 @@ struct PawnEntry {
     int32_t structureScore;    // PackedScore, White's point of view
 };
 
+static_assert(sizeof(PawnEntry) == 32, "a pawn hash hit should touch one cache line");
+
 constexpr int PawnHashEntries = 1 << 20;
 
-// Zero at process start, never cleared, not shared between processes.
-extern PawnEntry pawnHash[PawnHashEntries];
+// Zero at process start, never cleared, not shared between processes. Aligned
+// so that no 32-byte entry straddles two cache lines.
+alignas(64) extern PawnEntry pawnHash[PawnHashEntries];
 
 inline PawnEntry* pawnSlot(uint64_t pawnKey) { return &pawnHash[pawnKey & (PawnHashEntries - 1)]; }
 

@@ -82,7 +82,7 @@ void queens(EvalWork& w, PositionState* st) {
         Bitboard zoneHits = a & w.kingZone[Them];
         if (zoneHits) {
             w.kingAttack[Us] += attackUnit(40);
-            // Batteries: a bishop or rook right behind the queen on its line adds weight.
+            // Batteries: a bishop or rook next in line with the queen adds to the attack count.
             Bitboard partners = a & ((bishops<Us>() & diagLines[q]) | (pieces<Us>(WhiteRook) & orthoLines[q]));
             if (partners)
                 for (Bitboard z = zoneHits; z;)

@@ -19,6 +19,12 @@ bool fillBuffer() {
     for (;;) {
         ssize_t got = read(STDIN_FILENO, inputBuffer, sizeof inputBuffer);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Input that someone made non-blocking: wait for it as a blocking read would.
+            pollfd input = {STDIN_FILENO, POLLIN, 0};
+            poll(&input, 1, -1);
+            continue;
+        }
         if (got <= 0) return false;
         inputEnd = static_cast<size_t>(got);
         return true;

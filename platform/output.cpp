@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,12 @@ void writeAll(const char* text, size_t length) {
         ssize_t written = write(STDOUT_FILENO, text, length);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Output that someone made non-blocking: wait until the reader catches up.
+                pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+                poll(&out, 1, -1);
+                continue;
+            }
             // The reader is gone (EPIPE) or the descriptor is unusable: nobody
             // hears us any more, so end as after "quit".
             std::exit(0);

@@ -301,15 +301,18 @@ TEST_F(MakeMoveTest, CastlingMovesTheRookAndChangesPawnKeyByKingAndRights) {
 TEST_F(MakeMoveTest, MovesOnCornersClearTheirCastlingRights) {
     struct Case {
         const char* move;
-        int rightsAfter;
+        int rightsAfter, fiftyAfter;
     } cases[] = {
-        {"a1a8", 15 & ~4 & ~8}, {"h1h8", 15 & ~1 & ~2}, {"e1e2", 15 & ~1 & ~4}, {"a1b1", 15 & ~4},
+        {"a1a8", 15 & ~4 & ~8, 0},  // a rook capture on a8 takes Black's q as well
+        {"h1h8", 15 & ~1 & ~2, 0},
+        {"e1e2", 15 & ~1 & ~4, 1},
+        {"a1b1", 15 & ~4, 1},
     };
     for (const Case& c : cases) {
         placeFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
         play(c.move);
         EXPECT_EQ(currentState->castleRights, c.rightsAfter) << c.move;
-        EXPECT_EQ(currentState->fiftyCount, c.move[2] == 'b' || c.move[3] == '2' ? 1 : 0) << c.move;
+        EXPECT_EQ(currentState->fiftyCount, c.fiftyAfter) << c.move;
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <random>
 #include <set>
+#include <sys/wait.h>
 
 #include "board/tables.h"
+#include "board/tables_build.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -51,6 +54,31 @@ TEST_F(TablesTest, MagicLookupMatchesRayWalkForRandomOccupancies) {
             ASSERT_EQ(queenAttacks(s, occ), walkRays(s, occ, false) | walkRays(s, occ, true));
         }
     }
+}
+
+// A child process maps the master's table by name and reads the same attacks;
+// without the master's table it stops with an error instead of running.
+TEST_F(TablesTest, ChildProcessOpensTheMastersTable) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const Bitboard occ = squareBit(sq("e6")) | squareBit(sq("b4"));
+    const Bitboard expected = queenAttacks(sq("e4"), occ);
+    EXPECT_EXIT(
+        {
+            const Bitboard* masters = sliderAttackTable;
+            isChildProcess = true;
+            mapSliderAttackTable();
+            const bool ok = sliderAttackTable != masters && queenAttacks(sq("e4"), occ) == expected;
+            std::exit(ok ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            isChildProcess = true;
+            masterProcessId = 999999999;
+            mapSliderAttackTable();
+            std::exit(0);
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "sliding attack table");
 }
 
 TEST_F(TablesTest, MasksShiftsAndOffsetsFollowTheFixedLayout) {

@@ -267,6 +267,16 @@ TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
     EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
 }
 
+// Lines up to and including the first that begins with prefix.
+std::vector<std::string> untilPrefix(EngineProcess& engine, const std::string& prefix) {
+    std::vector<std::string> lines;
+    while (auto line = engine.readLine()) {
+        lines.push_back(*line);
+        if (startsWith(*line, prefix)) break;
+    }
+    return lines;
+}
+
 // The test mode over a small op.epd in the working directory.
 class TestModeTest : public ::testing::Test {
 protected:
@@ -305,8 +315,7 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
     engine.send("ucinewgame");
     engine.send("go depth 2");
-    std::vector<std::string> after = engine.readUntil("<never>", 3000);
-    EXPECT_FALSE(withPrefix(after, "bestmove").empty());
+    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
 }
 
 TEST_F(TestModeTest, MissingFile) {
@@ -319,7 +328,7 @@ TEST_F(TestModeTest, MissingFile) {
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
     engine.send("go depth 1");
-    EXPECT_FALSE(withPrefix(engine.readUntil("<never>", 3000), "bestmove").empty());
+    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
 }
 
 }  // namespace

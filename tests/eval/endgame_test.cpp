@@ -1,9 +1,11 @@
 // The KPK table and the endgame dispatch of the stronger side.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "eval/endgame.h"
+#include "eval/endgame_geometry.h"
 #include "eval_test_support.h"
 #include "eval/material_table.h"
 
@@ -57,6 +59,81 @@ TEST(Kpk, FileMirrorGivesTheSameTable) {
         }
 }
 
+TEST(EndgameGeometry, BetweenMatchesTheBoardTable) {
+    ensureTables();
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) ASSERT_EQ(betweenBits(a, b), between[a][b]) << a << " " << b;
+}
+
+// The table solved entry by entry, the plain way: passes over all positions
+// until no undecided entry gets decided; what is left undecided is not won.
+TEST(Kpk, MatchesAPlainRetrogradeSolution) {
+    buildKpk();
+    constexpr uint8_t Undecided = 0, NotWon = 1, Won = 2;
+    static uint8_t value[2][64][64][64];
+    std::memset(value, Undecided, sizeof(value));
+    auto adjacent = [](int a, int b) { return a != b && kingDistance(a, b) == 1; };
+    auto pawnAttacks = [](int p, int s) { return (whitePawnSteps[p] >> s) & 1; };
+    for (int previous = -1;;) {
+        int undecided = 0;
+        for (int side = 0; side < 2; ++side)
+            for (int p = 0; p < 64; ++p)
+                for (int w = 0; w < 64; ++w)
+                    for (int b = 0; b < 64; ++b) {
+                        uint8_t& v = value[side][p][w][b];
+                        if (v != Undecided) continue;
+                        if (rankOf(p) == 0 || rankOf(p) == 7 || p == w || p == b || w == b) {
+                            v = NotWon;
+                        } else if (pawnAttacks(p, b) && (side == 0 || !adjacent(w, p))) {
+                            v = NotWon;
+                        } else if (side == 1) {
+                            bool any = false, escape = false, open = false;
+                            for (Bitboard steps = kingSteps[b]; steps;) {
+                                const int t = popLowest(steps);
+                                if (adjacent(w, t) || t == w || pawnAttacks(p, t)) continue;
+                                any = true;
+                                const uint8_t next = t == p ? NotWon : value[0][p][w][t];
+                                escape |= next == NotWon;
+                                open |= next == Undecided;
+                            }
+                            if (!any || escape) v = NotWon;
+                            else if (!open) v = Won;
+                        } else {
+                            bool win = false, open = false;
+                            for (Bitboard steps = kingSteps[w]; steps;) {
+                                const int t = popLowest(steps);
+                                if (t == p || t == b || adjacent(t, b)) continue;
+                                win |= value[1][p][t][b] == Won;
+                                open |= value[1][p][t][b] == Undecided;
+                            }
+                            const int front = p + 8;
+                            if (front != w && front != b) {
+                                if (rankOf(front) == 7) {
+                                    win |= !adjacent(b, front) || adjacent(w, front);
+                                } else {
+                                    win |= value[1][front][w][b] == Won;
+                                    open |= value[1][front][w][b] == Undecided;
+                                    if (rankOf(p) == 1 && front + 8 != w && front + 8 != b) {
+                                        win |= value[1][front + 8][w][b] == Won;
+                                        open |= value[1][front + 8][w][b] == Undecided;
+                                    }
+                                }
+                            }
+                            if (win) v = Won;
+                            else if (!open) v = NotWon;
+                        }
+                        undecided += v == Undecided;
+                    }
+        if (undecided == 0 || undecided == previous) break;
+        previous = undecided;
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int p = 0; p < 64; ++p)
+            for (int w = 0; w < 64; ++w)
+                for (int b = 0; b < 64; ++b)
+                    ASSERT_EQ(kpkWin(side, p, w, b), value[side][p][w][b] == Won) << side << " " << p << " " << w << " " << b;
+}
+
 struct DispatchResult {
     int scale;
     int evaluation;
@@ -104,6 +181,11 @@ const DispatchCase dispatchCases[] = {
     {"rook against pawn, king in front", "8/8/8/8/8/2k5/1p6/1K5R w - - 0 1", 300, 15, 300},
     {"rook and pawn, defender in front", "7r/8/4k3/8/4P3/2K5/8/R7 w - - 0 1", 120, 0, 120},
     {"rook and pawn, defender cut off", "7r/8/7k/8/4P3/2K5/8/R7 w - - 0 1", 120, 15, 120},
+    // "Between" means the squares strictly between two squares on a common line.
+    {"rook and pawn, rook on the long side of the king's rank", "1k5r/8/8/1P6/8/8/4K3/R7 w - - 0 1", 120, 0, 120},
+    {"rook and pawn, king and rook on no common line", "7r/1k6/8/1P6/8/8/4K3/R7 w - - 0 1", 120, 15, 120},
+    {"rook pawn on the seventh, king across the centre", "R7/P5k1/8/8/8/4K3/8/r7 w - - 0 1", 120, 0, 120},
+    {"rook pawn on the fifth, king off its line", "R7/6k1/8/P7/8/4K3/8/r7 w - - 0 1", 120, 15, 120},
     {"rook and doubled pawns, king in front", "7r/4k3/8/4P3/4P3/8/8/R3K3 w - - 0 1", 200, 8, 200},
     {"rook and two pawns held by the king", "7r/8/6k1/7p/6PP/8/8/R3K3 w - - 0 1", 200, 1, 200},
     {"stalemated defender", "7k/5K1p/7P/6N1/8/8/8/8 b - - 0 1", 300, 0, 300},

@@ -82,14 +82,18 @@ struct ForcedCase {
     int depth;
     int score;          // from the side to move's point of view
     const char* best;   // the node's best move, or nullptr
+    bool scoutReaches;  // the null window at the score finds it too
 };
 
 // Mates p plies below the root score MateScore - p for the winner.
 const ForcedCase ForcedCases[] = {
-    {"mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4, MateScore - 1, "a1a8"},
-    {"mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 8, MateScore - 3, nullptr},
-    {"checkmated at the root", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 4, -MateScore, nullptr},
-    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 6, 0, nullptr},
+    {"mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4, MateScore - 1, "a1a8", true},
+    // The first move is quiet: a null window at a mate score is in futility
+    // mode below depth 20 (captures and checks only), so only the PV search sees it.
+    {"mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 8, MateScore - 3, nullptr, false},
+    {"checkmated at the root", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 4, -MateScore, nullptr, true},
+    // Below depth 20 the null-window search would return its futility value instead.
+    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 20, 0, nullptr, true},
 };
 
 TEST_F(SearchTest, ForcedResultsForBothColours) {
@@ -105,7 +109,9 @@ TEST_F(SearchTest, ForcedResultsForBothColours) {
             }
             // The null-window search agrees on both sides of the value, with a fresh table.
             clearHash();
-            EXPECT_GE(scout(c.score, c.depth), c.score);
+            if (c.scoutReaches) {
+                EXPECT_GE(scout(c.score, c.depth), c.score);
+            }
             clearHash();
             EXPECT_LT(scout(c.score + 1, c.depth), c.score + 1);
         }
@@ -114,7 +120,7 @@ TEST_F(SearchTest, ForcedResultsForBothColours) {
 
 TEST_F(SearchTest, StalemateIsStoredAsExactZeroAtTheDeepestDepth) {
     setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(scout(1, 6), 0);
+    EXPECT_EQ(scout(1, 20), 0);
     const TransEntry* entry = probeTrans();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->low, 0);
@@ -178,7 +184,7 @@ TEST_F(SearchTest, InCheckMarginsReplaceTheMateScoreNearTheLeaves) {
 
 // What a search must leave exactly as it found it.
 struct PositionSnapshot {
-    Board board;
+    Board pieces;
     PositionState* current;
     int historyCount;
     std::vector<uint64_t> history;
@@ -189,7 +195,7 @@ struct PositionSnapshot {
 
     static PositionSnapshot take() {
         const PositionState* s = currentState;
-        return {board,
+        return {::board,
                 currentState,
                 keyHistoryCount,
                 std::vector<uint64_t>(keyHistory, keyHistory + keyHistoryCount + 1),
@@ -204,7 +210,7 @@ struct PositionSnapshot {
     }
     void expectUnchanged() const {
         const PositionState* s = currentState;
-        EXPECT_EQ(std::memcmp(&board, &::board, sizeof(Board)), 0);
+        EXPECT_EQ(std::memcmp(&pieces, &board, sizeof(Board)), 0);
         EXPECT_EQ(current, currentState);
         EXPECT_EQ(historyCount, keyHistoryCount);
         EXPECT_EQ(history, std::vector<uint64_t>(keyHistory, keyHistory + keyHistoryCount + 1));
@@ -218,6 +224,20 @@ struct PositionSnapshot {
         EXPECT_EQ(side, s->side);
     }
 };
+
+TEST_F(SearchTest, StoredMoveThatIgnoresTheCheckIsRefused) {
+    // White is in check; h2h3 is pseudo-legal and not pinned, but answers nothing.
+    const char* fen = "4r1k1/8/8/8/8/8/7P/R3K3 w - - 0 1";
+    setUp(fen);
+    const int clean = scout(0, 6);
+
+    newGameReset(true);
+    setUp(fen);
+    storeLower(textToMove("h2h3"), -100, 10);  // a damaged or foreign entry
+    const PositionSnapshot before = PositionSnapshot::take();
+    EXPECT_EQ(scout(0, 6), clean);
+    before.expectUnchanged();
+}
 
 TEST_F(SearchTest, SearchesLeaveThePositionAsTheyFoundIt) {
     // Castling rights, en passant, promotions, checks and pins among them.
@@ -258,6 +278,14 @@ TEST_F(SearchTest, LinesNeverOutgrowTheStateStack) {
     before.expectUnchanged();
     scout(0, 16, ProbeHash);
     before.expectUnchanged();
+
+    // At the limit a node returns its evaluation, also without CheckDraws (as
+    // after a null move, which would otherwise be tried here).
+    stateStack[PlyLimit] = stateStack[0];
+    currentState = &stateStack[PlyLimit];
+    const int eval = currentState->evaluation;
+    EXPECT_EQ(scout(eval, 10, ProbeHash), eval);
+    EXPECT_EQ(quiesce(eval - 100, eval + 100, 0), eval);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The "setoption" handler in process: parsing, clamping, the stored effect, and
+// which changes restart the master's set-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "driver/command_loop.h"
+#include "driver/engine_state.h"
+
+namespace {
+
+struct Case {
+    const char* line;
+    bool whileSearching;
+    bool restarts;
+    std::function<bool()> holds;   // the stored effect
+    bool reallocateBefore = false;  // the opposite of what the option must leave
+};
+
+constexpr uint64_t Mb = 65536;  // entries per megabyte
+
+TEST(Options, ParsedClampedAndStored) {
+    const Case cases[] = {
+        {"setoption name Hash value 100", false, true,
+         [] { return options.hashEntries == 64 * Mb && options.reallocateHash; }},
+        {"setoption name Hash value 5000", false, true, [] { return options.hashEntries == 1024 * Mb; }},
+        {"setoption name Hash value 99999999999999999999", false, true,
+         [] { return options.hashEntries == 1024 * Mb; }},
+        {"setoption name Hash value -3", false, true, [] { return options.hashEntries == 1 * Mb; }},
+        {"setoption name HASH value 2x", false, true, [] { return options.hashEntries == 2 * Mb; }},
+        {"setoption name Hash value 31", false, false, [] { return options.hashEntries == 16 * Mb; }},
+        {"setoption name Hash value 64", true, false, [] { return options.hashEntries == 16 * Mb; }},
+        {"setoption name Threads value 20", false, true,
+         [] { return options.requestedProcessCount == 16 && !options.reallocateHash; }, true},
+        {"setoption name Threads value -1", false, true, [] { return options.requestedProcessCount == 1; }},
+        {"setoption name Threads value 4", false, false, [] { return options.requestedProcessCount == 0; }},
+        {"setoption name threads value 2", true, true, [] { return options.requestedProcessCount == 2; }},
+        {"setoption name MultiPV value 300", false, false, [] { return options.multiPv == 300 && stopRequested; }},
+        {"setoption name Ponder value true", false, false, [] { return options.ponderOption; }},
+        {"setoption name ponder value True", false, false, [] { return options.ponderOption; }},
+        {"setoption name Ponder value yes", false, false, [] { return !options.ponderOption; }},
+        {"setoption name PV Hash value false", false, false,
+         [] { return !options.pvHashOption && options.hashEntries == 16 * Mb; }},
+        {"setoption name pv hash value FALSE", false, false, [] { return !options.pvHashOption; }},
+        {"setoption name Aspiration window value false", false, false, [] { return !options.aspirationOption; }},
+        {"setoption name CPUTime value TRUE", false, false, [] { return options.cpuTimeOption; }},
+        {"setoption name Large memory pages value false", true, true,
+         [] { return !options.largePagesOption && options.reallocateHash; }},
+        {"setoption name Large memory pages value true", false, false, [] { return options.largePagesOption; }},
+        {"setoption name Hashish value 1", false, true, [] { return options.hashEntries == 1 * Mb; }},  // first letters
+        {"setoption name Contempt value 10", false, false, [] { return options.hashEntries == 16 * Mb; }},
+    };
+    for (const Case& c : cases) {
+        options = EngineOptions{};
+        options.processCount = 4;
+        options.reallocateHash = c.reallocateBefore;
+        searching = c.whileSearching;
+        stopRequested = false;
+        bool restarted = false;
+        try {
+            setOptionCommand(c.line);
+        } catch (const RestartRequested&) {
+            restarted = true;
+        }
+        EXPECT_EQ(restarted, c.restarts) << c.line;
+        EXPECT_TRUE(c.holds()) << c.line;
+    }
+    searching = false;
+    options = EngineOptions{};
+}
+
+}  // namespace
