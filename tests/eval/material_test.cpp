@@ -57,6 +57,10 @@ TEST(MaterialTable, TellingConfigurations) {
         {"opposite bishops, two pawns up", {4, 0, 1, 0, 0, 0}, {2, 0, 0, 1, 0, 0}, -1, 7, 5},
         // Pawn ending: 250 = one pawn at phase 0 plus the pawn-ending extra.
         {"pawn ending", pawns(3), pawns(2), 250, 15, 15},
+        // Without pawns and at most a minor ahead: V = 329 damped by the multiplier 1,
+        // but V = 298 by 7 when the side has a major and more than two pieces of its own.
+        {"rook and bishop against rook", {0, 0, 0, 1, 1, 0}, {0, 0, 0, 0, 1, 0}, 21, 10, 10},
+        {"rook, bishop and knight against rook and bishop", {0, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 0}, 139, 10, 10},
         // 112 damped by the multiplier 11, plus the correction 13.
         {"rook and pawn against rook", {1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0}, 95, 11, 10},
     };

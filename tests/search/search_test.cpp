@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t NodeFlags = ProbeHash | CheckDraws | Evaluate;
+constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -54,10 +54,10 @@ protected:
     static int pv(int alpha, int beta, int depth) {
         return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
     }
-    static int scout(int beta, int depth, uint32_t flags = NodeFlags) {
+    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
         return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
     }
-    static int quiesce(int alpha, int beta, uint32_t flags = NodeFlags) {
+    static int quiesce(int alpha, int beta, uint32_t flags = ChildNodeFlags) {
         return whiteToMove() ? qSearch<White>(alpha, beta, 1, flags) : qSearch<Black>(alpha, beta, 1, flags);
     }
     static int quiesceInCheck(int alpha, int beta) {
@@ -226,16 +226,17 @@ struct PositionSnapshot {
 };
 
 TEST_F(SearchTest, StoredMoveThatIgnoresTheCheckIsRefused) {
-    // White is in check; h2h3 is pseudo-legal and not pinned, but answers nothing.
-    const char* fen = "4r1k1/8/8/8/8/8/7P/R3K3 w - - 0 1";
+    // White is in check; h2h3 is pseudo-legal and not pinned, but answers
+    // nothing: played, it would let Black take the king.
+    const char* fen = "4r1k1/8/8/8/8/8/7P/R3K2Q w - - 0 1";
     setUp(fen);
-    const int clean = scout(0, 6);
+    const int clean = scout(0, 4);
 
     newGameReset(true);
     setUp(fen);
     storeLower(textToMove("h2h3"), -100, 10);  // a damaged or foreign entry
     const PositionSnapshot before = PositionSnapshot::take();
-    EXPECT_EQ(scout(0, 6), clean);
+    EXPECT_EQ(scout(0, 4), clean);
     before.expectUnchanged();
 }
 
