@@ -41,14 +41,18 @@ inline int cheapestAttacker(Bitboard attackers) {
     return -1;
 }
 
-// After the attacker on s left d, the slider of the same side behind it on the
-// same line joins; the line's direction decides which sliders can use it.
+// After the attacker on s left d, a slider of the same side behind it on the
+// same line joins. The kind of the departed piece picks the sliders: diagonal
+// ones after a pawn or bishop, orthogonal ones after a rook, and both kinds
+// after a queen (the line's direction is not looked at there, so a rook behind
+// a queen on a diagonal joins as well: a cheap rule the move ordering is tuned with).
 template <int Colour>
 inline void addXray(Bitboard& attackers, Bitboard occ, int d, int s) {
     const int piece = board.squares[s];
     if ((piece >= WhiteKnight && piece < WhiteLightBishop) || piece >= WhiteKing) return;
-    // A pawn or bishop stands on a diagonal of d, a rook on its rank or file.
-    const Bitboard movers = (diagLines[d] & squareBit(s)) ? diagonalMoversOf(Colour) : orthogonalMoversOf(Colour);
+    const Bitboard movers = piece < WhiteRook    ? diagonalMoversOf(Colour)  // pawn or bishop
+                            : piece < WhiteQueen ? orthogonalMoversOf(Colour)
+                                                 : diagonalMoversOf(Colour) | orthogonalMoversOf(Colour);
     Bitboard candidates = line[d][s] & movers & occ & ~attackers;
     while (candidates) {
         int t = popLowest(candidates);

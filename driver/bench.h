@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int BenchDepth = 7;
+constexpr int BenchDepth = 8;
 
 constexpr int BenchPositionCount = 40;
 extern const char* const BenchPositions[BenchPositionCount];

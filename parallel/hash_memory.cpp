@@ -48,6 +48,8 @@ uint64_t pvTableEntries = BucketEntries;
 uint64_t pvHashMask = 0;
 bool hashAllocated = false;
 bool largePageHash = false;
+bool transTableZero = false;
+bool pvTableZero = false;
 
 uint64_t hashEntriesForMegabytes(long long megabytes) {
     megabytes = std::clamp(megabytes, 1LL, 1024LL);
@@ -65,6 +67,7 @@ void releaseTransTable() {
     hashMask = 0;
     transMappedBytes = 0;
     largePageHash = false;
+    transTableZero = false;  // the spare bucket may hold entries
 }
 
 void allocateInMaster() {
@@ -85,6 +88,7 @@ void allocateInMaster() {
     transTable = static_cast<TransEntry*>(base);
     transTableEntries = entries;
     largePageHash = huge;
+    transTableZero = true;  // a new mapping comes zero-filled
     if (huge) writeOutput("Large page hash\n");
     if (entries != wanted) {
         writeOutput("info string Hash reduced to %llu KB: the system refused %llu KB\n",
@@ -106,6 +110,7 @@ void allocateInMaster() {
                         static_cast<unsigned long long>(PvTableBytes / 1024));
         pvTable = static_cast<PvEntry*>(pv);
         pvTableEntries = pvEntries;
+        pvTableZero = true;
     }
 }
 
@@ -142,8 +147,10 @@ void clearHash() {
     hashDate = 0;
     if (isChildProcess) return;
     hashDate = 1;
-    std::memset(static_cast<void*>(transTable), 0, transTableEntries * sizeof(TransEntry));
-    std::memset(static_cast<void*>(pvTable), 0, pvTableEntries * sizeof(PvEntry));
+    if (!transTableZero) std::memset(static_cast<void*>(transTable), 0, transTableEntries * sizeof(TransEntry));
+    if (!pvTableZero) std::memset(static_cast<void*>(pvTable), 0, pvTableEntries * sizeof(PvEntry));
+    // Zero now: a second clearing (start-up, "uci", "ucinewgame") costs nothing.
+    transTableZero = pvTableZero = true;
 }
 
 void releaseHash() {
@@ -153,5 +160,6 @@ void releaseHash() {
     pvTableEntries = BucketEntries;
     pvHashMask = 0;
     pvMappedBytes = 0;
+    pvTableZero = false;
     hashAllocated = false;
 }

@@ -27,6 +27,12 @@ extern uint64_t pvHashMask;
 extern bool hashAllocated;
 // True when the transposition table sits on explicit huge pages.
 extern bool largePageHash;
+// True while a table is known to hold only zero bytes: created or cleared, and
+// since then no store or probe in this process and no root search started
+// (which lets the children write). The clearing skips such a table, so that
+// start-up and the first "uci" do not fault in every page of a fresh mapping.
+extern bool transTableZero;
+extern bool pvTableZero;
 
 // Hash option in MB to an entry count: clamped to 1..1024, rounded down to a
 // power of two, times 65,536.
@@ -39,7 +45,7 @@ uint64_t hashEntriesForMegabytes(long long megabytes);
 void allocateHash();
 
 // The clearing of a new game: hashDate = 0, and in the master hashDate = 1 and
-// both tables filled with zero bytes.
+// both tables filled with zero bytes (unless already known to be zero).
 void clearHash();
 
 // Unmaps both tables (program end, tests).

@@ -33,12 +33,14 @@ Entry* findEntry(Entry* bucket, uint32_t keyLow, Entry*& victim, Score score) {
 }
 
 TransEntry* findTrans(uint64_t key, TransEntry*& victim) {
+    transTableZero = false;  // a hit refreshes a date, a store writes
     return findEntry(transBucket(key), keyLowOf(key), victim, [](const TransEntry& e) {
         return std::max(e.lowDepth, e.highDepth) + 8 * e.date;
     });
 }
 
 PvEntry* findPv(uint64_t key, PvEntry*& victim) {
+    pvTableZero = false;
     return findEntry(pvBucket(key), keyLowOf(key), victim,
                      [](const PvEntry& e) { return e.depth + 8 * e.date; });
 }
@@ -151,10 +153,13 @@ bool probePv(PvEntry& entry) {
 }
 
 void advanceDate(bool atSetUp) {
-    (void)atSetUp;  // the root takes the same wrap test, so the u16 never wraps past 65,535
+    // The root takes the same wrap test, so the u16 never wraps past 65,535.
     ++hashDate;
+    // Every search starts here, the children's too: the tables get written.
+    if (!atSetUp) transTableZero = pvTableZero = false;
     if (hashDate <= HashDateLimit) return;
     hashDate = 2;
+    transTableZero = pvTableZero = false;
     for (uint64_t i = 0; i < transTableEntries; ++i) transTable[i].date = 1;
     for (uint64_t i = 0; i < pvTableEntries; ++i) pvTable[i].date = 1;
 }

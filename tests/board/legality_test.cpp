@@ -229,8 +229,12 @@ TEST(SeeAtLeast, ExchangesByCase) {
         // Rook batteries on both sides: the rooks behind join one by one.
         {"3r4/3r3k/8/3n4/8/3R4/3R4/3R3K w - - 0 1", "d3d5", 0, true},
         {"3r4/3r3k/8/3n4/8/3R4/3R4/7K w - - 0 1", "d3d5", 0, false},
-        // A rook behind a queen on a diagonal does not join the exchange.
-        {"k7/8/5r2/4q3/3n4/8/3R4/3R3K w - - 0 1", "d2d4", 300, true},
+        // After a queen both slider kinds behind it join, whatever the line: the rook
+        // on the diagonal counts as a recapturer; a bishop there counts the same.
+        {"k7/8/5r2/4q3/3n4/8/3R4/3R3K w - - 0 1", "d2d4", 300, false},
+        {"k7/8/5b2/4q3/3n4/8/3R4/3R3K w - - 0 1", "d2d4", 300, false},
+        // Behind a rook only orthogonal sliders join: the bishop on the file does not.
+        {"k2b4/8/3r4/8/3n4/8/3R4/3R3K w - - 0 1", "d2d4", 300, true},
         // The king recaptures only when nothing defends.
         {"4r1k1/8/8/8/8/8/R3n3/4K3 w - - 0 1", "a2e2", 0, true},
         {"4r1k1/8/8/7b/8/8/R3n3/4K3 w - - 0 1", "a2e2", 0, false},

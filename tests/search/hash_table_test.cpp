@@ -2,6 +2,7 @@
 // copy into the table, and the hash memory's sizing and reallocation.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "driver/engine_state.h"
 #include "search/hash_table.h"
@@ -387,6 +389,48 @@ TEST_F(HashMemoryTest, ReallocationReplacesOnlyTheTranspositionTable) {
     EXPECT_TRUE(probePv(found));  // the PV hash keeps its contents
     EXPECT_EQ(found.move, M2);
     transTable[transTableEntries - 1].keyLow = 1;  // the whole indexed range is mapped
+}
+
+// Resident pages of the first bytes of the transposition table.
+size_t residentPages(size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(static_cast<void*>(transTable), bytes, resident.data()) != 0) return resident.size();
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+TEST_F(HashMemoryTest, ClearingSkipsTablesKnownToBeZero) {
+    releaseHash();
+    options.hashEntries = 1ULL << 20;  // 16 MB
+    options.largePagesOption = false;
+    allocateHash();
+    const size_t bytes = transTableEntries * sizeof(TransEntry);
+    clearHash();  // start-up, then "uci": the fresh mapping stays untouched
+    clearHash();
+    EXPECT_LT(residentPages(bytes), bytes / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
+
+    // Once anything was stored, even into a table just created, the clearing zeroes it.
+    options.hashEntries = 65536;
+    allocateHash();  // a new transposition table, the old PV hash
+    currentState = &stateStack[0];
+    currentState->key = KeyA;
+    storeLower(M1, 5, 2);
+    storePv(M1, 5, 2, 0, 0, 1);
+    clearHash();
+    PvEntry found;
+    EXPECT_EQ(probeTrans(), nullptr);
+    EXPECT_FALSE(probePv(found));
+
+    // After a search has started, other processes may have written both tables.
+    clearHash();
+    advanceDate(false);
+    transTable[transTableEntries - 1].keyLow = 7;
+    pvTable[pvTableEntries - 1].keyLow = 7;
+    clearHash();
+    EXPECT_EQ(transTable[transTableEntries - 1].keyLow, 0u);
+    EXPECT_EQ(pvTable[pvTableEntries - 1].keyLow, 0u);
 }
 
 TEST_F(HashMemoryTest, UnallocatedTablesAreNeverUnmapped) {
