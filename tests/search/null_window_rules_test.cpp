@@ -1,10 +1,13 @@
 // The exact margins and bounds of the null-window and quiescence searches:
 // static null-move pruning, mate-distance bounds, the futility value of a node
-// without forcing moves, the null-move store, and which quiescence depths store.
+// without forcing moves, the null-move store, which quiescence depths store,
+// and which quiescence cut-offs change the killers.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/engine_state.h"
@@ -186,6 +189,47 @@ TEST_F(NullWindowRulesTest, QuiescenceStoresOnlyWhereQuietMovesAreConsidered) {
             EXPECT_EQ(entry, nullptr);
         }
     }
+}
+
+TEST_F(NullWindowRulesTest, OnlyPositionalQuietCutoffsInQuiescenceSetKillers) {
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as given");
+        auto fen = [&](const char* f) { return mirrored ? mirrorFen(f) : std::string(f); };
+
+        // No capture and no check: the quiet move that raises the evaluation
+        // most, given a gain that passes the threshold, holds beta one above
+        // the stand-pat value.
+        int eval = setUp(fen("7k/6pp/8/8/8/8/PP6/1N2K3 w - - 0 1"));
+        Move moves[LegalMoveCapacity];
+        const int n = listLegalMoves(moves);
+        Move bestQuiet = 0;
+        int bestAfter = -MateScore;
+        for (int i = 0; i < n; ++i) {
+            makeMoveAnySide(moves[i]);
+            evaluate();
+            const int after = -currentState->evaluation;
+            unmakeMoveAnySide(moves[i]);
+            if (after > bestAfter) {
+                bestAfter = after;
+                bestQuiet = moves[i];
+            }
+        }
+        ASSERT_GE(bestAfter, eval + 7) << "the fixture needs a quiet move worth at least 7";
+        clearGainTable();
+        gainTable[board.squares[moveFrom(bestQuiet)]][bestQuiet & 0xFFF] = 100;
+        currentState->killers[0] = currentState->killers[1] = 0;
+        EXPECT_GE(quiesce(eval + 3, eval + 4, 1), eval + 4);
+        EXPECT_EQ(currentState->killers[0], bestQuiet);
+
+        // A capture cut-off leaves them alone.
+        eval = setUp(fen("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1"));
+        currentState->killers[0] = 1;
+        currentState->killers[1] = 2;
+        EXPECT_GE(quiesce(eval + 3, eval + 4, 1), eval + 4);
+        EXPECT_EQ(currentState->killers[0], 1);
+        EXPECT_EQ(currentState->killers[1], 2);
+    }
+    clearGainTable();
 }
 
 }  // namespace
