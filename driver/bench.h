@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int BenchDepth = 8;
+constexpr int BenchDepth = 8;  // plies
 
 constexpr int BenchPositionCount = 40;
 extern const char* const BenchPositions[BenchPositionCount];

@@ -257,6 +257,8 @@ int rootSearch(int alpha, int beta, int depth) {
     const int prev = prevScore;
     const int prevDepth = std::max(depth - 2, 0);
     const bool rootInCheck = inCheck<Us>();
+    // Through a pipe the lines of a new best move start at 7 plies; a console sees them all.
+    const bool reportAll = depth >= 14 || stdinIsConsole();
     setRootPicker<Us>();
     rootSingularBound = rootSingularDepth = 0;
 
@@ -325,7 +327,7 @@ int rootSearch(int alpha, int beta, int depth) {
             bestMove = move;
             bestScore = v;
             storeLower(move, v, depth);
-            if (depth >= 14 || stdinIsConsole()) reportLine(depth / 2, alpha0, beta, v);
+            if (reportAll) reportLine(depth / 2, alpha0, beta, v);
             hashMove = move;
             currentState->hashMove = move;
             if (v >= beta) return v;
@@ -334,7 +336,7 @@ int rootSearch(int alpha, int beta, int depth) {
             rootFlags.firstMoveFailedLow = 1;
             rootFlags.aspirationFailedHigh = 0;
             rootFlags.singularLevel = 0;
-            if (depth >= 14 || stdinIsConsole()) reportLine(depth / 2, alpha0, beta, v);
+            if (reportAll) reportLine(depth / 2, alpha0, beta, v);
         }
     }
 

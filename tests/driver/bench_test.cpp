@@ -16,7 +16,7 @@ TEST(Bench, SignatureMatchesTheStoredValue) {
 
     EngineProcess engine({"bench"});
     std::vector<std::string> lines;
-    while (auto line = engine.readLine(120000)) lines.push_back(*line);
+    while (auto line = engine.readLine(60000)) lines.push_back(*line);
     EXPECT_EQ(engine.waitExit(5000), std::optional<int>(0));
     ASSERT_GE(lines.size(), 3u);
     const size_t n = lines.size();
@@ -34,13 +34,14 @@ TEST(Bench, SameSignatureInsideTheCommandLoop) {
     EngineProcess engine;
     engine.send("position startpos moves e2e4");
     engine.send("go depth 5");
+    std::optional<std::string> line;
+    while ((line = engine.readLine()) && line->rfind("bestmove ", 0) != 0) {}
+    ASSERT_TRUE(line.has_value());
     engine.send("bench");
-    std::vector<std::string> lines = engine.readUntil("Nodes searched: " + expected, 120000);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Nodes searched: " + expected);
+    while ((line = engine.readLine(60000)) && line->rfind("Nodes searched: ", 0) != 0) {}
+    EXPECT_EQ(line, std::optional<std::string>("Nodes searched: " + expected));
     // The engine goes on as before, reports included.
     engine.send("go depth 1");
-    std::optional<std::string> line;
     while ((line = engine.readLine()) && line->rfind("bestmove ", 0) != 0) {}
     EXPECT_TRUE(line.has_value());
 }

@@ -184,6 +184,22 @@ TEST_F(GoTest, QuitAndEndOfInputDuringASearch) {
     EXPECT_TRUE(withPrefix(second.readUntil("<never>", 1000), "bestmove").empty());
 }
 
+TEST_F(GoTest, StoredResultStartsTheNextSearchDeeper) {
+    engine.send("position startpos moves g1f3");
+    engine.send("go depth 6");
+    untilBestMove();
+    // The root's PV entry of depth 12 half-plies is reported at once, and the
+    // iterations go on from 14.
+    engine.send("go depth 8");
+    std::vector<std::string> lines = untilBestMove();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines[0], "info depth 6 seldepth ")) << lines[0];
+    std::vector<std::string> depths;
+    for (const std::string& line : lines)
+        if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos) depths.push_back(line);
+    EXPECT_EQ(depths, (std::vector<std::string>{"info depth 7", "info depth 8"}));
+}
+
 TEST_F(GoTest, SearchMovesRestrictTheRoot) {
     engine.send("position startpos");
     engine.send("go depth 4 searchmoves a2a3 h2h3");
