@@ -14,7 +14,8 @@
 //   "quit"        whole line   ends the engine, exit code 0
 //   "epd"         prefix       the test mode over op.epd (not advertised)
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
-// fixed-depth run whose node count is the search's signature).
+// fixed-depth run whose node count is the search's signature), "eval" (static
+// evaluation and material entry), "perft N" (leaf counts per root move).
 #include "driver/command_loop.h"
 
 #include <cstdlib>

@@ -16,37 +16,15 @@
 #include "parallel/hash_memory.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "tests/search/search_fixture.h"
 #include "tests/eval/eval_test_support.h"
 
 namespace {
 
 constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
 
-class NullWindowRulesTest : public ::testing::Test {
+class NullWindowRulesTest : public SearchFixture<(1 << 16)> {
 protected:
-    static void SetUpTestSuite() {
-        initTables();
-        releaseHash();
-        options.hashEntries = 1 << 16;
-        options.largePagesOption = false;
-        allocateHash();
-    }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
-    void SetUp() override {
-        newGameReset(true);
-        printing = false;
-        inputPolling = false;
-        lastPollNodes = 0;
-    }
-    void TearDown() override {
-        printing = true;
-        inputPolling = true;
-    }
-
     // A fresh table and position; returns the evaluation of the side to move.
     static int setUp(const std::string& fen) {
         clearHash();

@@ -15,36 +15,18 @@
 #include "parallel/hash_memory.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "tests/search/search_fixture.h"
 #include "tests/eval/eval_test_support.h"
 
 namespace {
 
 constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
 
-class PvSearchTest : public ::testing::Test {
+class PvSearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    static void SetUpTestSuite() {
-        initTables();
-        releaseHash();
-        options.hashEntries = 1 << 18;
-        options.largePagesOption = false;
-        allocateHash();
-    }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
-    void SetUp() override {
-        newGameReset(true);
-        printing = false;
-        inputPolling = false;
-        lastPollNodes = 0;
-    }
     void TearDown() override {
         options.pvHashOption = EngineOptions{}.pvHashOption;
-        printing = true;
-        inputPolling = true;
+        SearchFixture::TearDown();
     }
 
     static void setUp(const std::string& fen) {

@@ -15,37 +15,15 @@
 #include "parallel/hash_memory.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "tests/search/search_fixture.h"
 #include "tests/eval/eval_test_support.h"
 
 namespace {
 
 constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    static void SetUpTestSuite() {
-        initTables();
-        releaseHash();
-        options.hashEntries = 1 << 18;
-        options.largePagesOption = false;
-        allocateHash();
-    }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
-    void SetUp() override {
-        newGameReset(true);
-        printing = false;
-        inputPolling = false;
-        lastPollNodes = 0;
-    }
-    void TearDown() override {
-        printing = true;
-        inputPolling = true;
-    }
-
     static void setUp(const std::string& fen) {
         ASSERT_TRUE(readFen(fen.c_str())) << fen;
         evaluate();
