@@ -57,6 +57,9 @@ int numberAfter(const char* text, size_t& pos) {
 void allotTime(int time, int inc, int movesToGo) {
     if (movesToGo != 0) movesToGo = movesToGo - 1 > 1 ? movesToGo - 1 : 1;
     int reserve = time / 2 < 1000 ? time / 2 : 1000;
+    // A search overshoots its hard limit by up to one poll interval (and more on a
+    // loaded machine): the last few milliseconds of a clock are never planned for.
+    if (reserve < ReserveFloor) reserve = ReserveFloor;
     int usable = time - reserve > 0 ? time - reserve : 0;
     int k = movesToGo != 0 ? movesToGo : 29;
     if (k > 29) k = 29;

@@ -30,6 +30,9 @@ void goCommand(const char* line);
 // The first part of goCommand: the words, the limits and the CPUTime clock.
 void readGoCommand(const char* line);
 
+// The least part of a clock kept back from the allotment, in ms.
+constexpr int ReserveFloor = 100;
+
 // The allotment from the side to move's clock, increment and movestogo (0 = none):
 // sets limits.hardLimit and limits.targetTime.
 void allotTime(int time, int inc, int movesToGo);

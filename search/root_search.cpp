@@ -350,7 +350,6 @@ int rootSearch(int alpha, int beta, int depth) {
     if (alpha == alpha0) return alpha;
     storeLower(hashMove, alpha, depth);
     if (hashMove != first) rootSingularDepth = 0;
-    if (rootSingularDepth == 0) rootSingularBound = 0;
     if (!limits.searchMovesActive)
         storePv(hashMove, alpha, depth, rootSingularBound, rootSingularDepth,
                 static_cast<int>(nodeCount / 1024) - startNodes);
@@ -449,7 +448,7 @@ bool instantAnswer(const PvEntry& stored, int64_t& estimate) {
 }
 
 template <int Us>
-int aspirationLoop(int& h) {
+int aspirationLoop(int& h, int lastDepth, int64_t estimate) {
     AspirationWindow w = firstAspirationWindow(prevScore);
     for (;;) {
         int v = rootSearch<Us>(w.alpha, w.beta, h);
@@ -473,8 +472,8 @@ int aspirationLoop(int& h) {
             rootFlags.bestMoveChanged = 0;
             rootFlags.singularLevel = std::max(rootFlags.singularLevel, 1);
             lastIterationDepth = h;
-            updateTimeFigure(0);
-            if (h + 2 < limits.maxDepth) h += 2;
+            updateTimeFigure(estimate);
+            if (h + 2 < lastDepth) h += 2;
             instantCount = 0;
             pollAtRoot();
             clearPlyRecords();
@@ -556,7 +555,9 @@ void iterativeDeepening() {
             timeFigure = 0;
         }
 
-        for (int h = startDepth; h < limits.maxDepth; h += 2) {
+        // Iterations stop short of the depth the state stack and the u8 depth fields hold.
+        const int lastDepth = std::min(limits.maxDepth, DepthLimit);
+        for (int h = startDepth; h < lastDepth; h += 2) {
             clearPlyRecords();
             rootFlags.firstMoveStable = 1;
             rootFlags.singularLevel = rootFlags.firstMoveFailedLow = 0;
@@ -565,7 +566,7 @@ void iterativeDeepening() {
             if (options.multiPv > 1) {
                 v = multiPvSearch<Us>(h);
             } else if (h >= 14 && options.aspirationOption) {
-                v = aspirationLoop<Us>(h);
+                v = aspirationLoop<Us>(h, lastDepth, estimate);
             } else {
                 v = rootSearch<Us>(-MateScore, MateScore, h);
                 lastExactScore = lastRootScore = v;

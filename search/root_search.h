@@ -24,6 +24,8 @@ struct RootMove {
 };
 
 constexpr int RootMoveCapacity = 256;
+// Iteration depths stay below this, whatever depth "go" asks for (128 = no limit).
+constexpr int DepthLimit = 128;
 // Room for every legal move of any position, so multi-PV never runs out.
 constexpr int MultiPvCapacity = 257;
 

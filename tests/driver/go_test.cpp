@@ -246,6 +246,24 @@ TEST_F(GoTest, MateFoundAndReportedAsMate) {
     EXPECT_NE(lines[lines.size() - 2].find("score cp 32759"), std::string::npos) << lines[lines.size() - 2];
 }
 
+TEST_F(GoTest, HugeDepthStopsAtTheDeepestIterationAndWaits) {
+    // Mate in one: every iteration is instant, so only the depth cap ends them.
+    engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
+    engine.send("go depth 1000000");
+    std::vector<std::string> lines = linesFor(800);
+    EXPECT_TRUE(withPrefix(lines, "bestmove").empty()) << "no depth limit in reach: the search waits";
+    engine.send("stop");
+    std::vector<std::string> rest = untilBestMove(5000);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    int deepest = 0;
+    for (const std::string& line : lines)
+        if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos)
+            deepest = std::max(deepest, std::atoi(line.c_str() + 11));
+    EXPECT_GT(deepest, 0);
+    EXPECT_LE(deepest, 63);
+    EXPECT_EQ(bestMoveOf(lines).substr(0, 2), "f7");
+}
+
 TEST_F(GoTest, RepetitionScoresZero) {
     // Black is a queen down, but the king's step back repeats the position of two moves ago.
     engine.send("position fen k7/8/8/8/8/7Q/8/K7 b - - 0 1 moves a8b8 h3h4 b8a8 h4h3");

@@ -39,6 +39,9 @@ TEST_F(TimeTest, AllotmentFigures) {
         {-50, 0, 0, 0, 0},            // a negative clock leaves nothing usable
         {0, 0, 0, 0, 0},
         {1000, 10, 0, 166, 32},       // 1 s + 10 ms
+        {20, 10, 0, 0, 0},            // the last 100 ms of a clock are kept back
+        {150, 10, 0, 16, 13},         // usable 50, budget 11
+        {150, 0, 1, 16, 50},          // the last move before the control
     };
     for (const Allotment& c : cases) {
         allotTime(c.time, c.inc, c.movesToGo);
