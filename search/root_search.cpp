@@ -55,7 +55,17 @@ RootCopy rootCopy;
 int rootSingularBound = 0;
 int rootSingularDepth = 0;
 
-void clearPlyRecords() { std::memset(&stateStack[1], 0, sizeof(PositionState) * (StateStackSize - 1)); }
+// Clears records 1..127. A line reaches its records in order and gives each a
+// key, so past the first record without a key nothing was written since the
+// last clearing; only the restored killers (the first 16 records) can sit in
+// a record without a key. Clearing just the written prefix saves most of
+// the 190 KB per root move.
+void clearPlyRecords() {
+    int end = 1;
+    while (end < StateStackSize && stateStack[end].key != 0) ++end;
+    if (end < 17) end = 17;
+    std::memset(&stateStack[1], 0, sizeof(PositionState) * static_cast<size_t>(end - 1));
+}
 
 uint32_t multiPvWord(Move move, int score) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(score)) << 16) | move;
