@@ -188,7 +188,7 @@ TEST_F(TablesTest, FileAndRankTables) {
         for (int g = 0; g < 3; ++g) EXPECT_EQ(shelterFiles[g][f], fileMask[expected[f][g]]) << f << " " << g;
 }
 
-// The generator of the design: four LCG steps per key, bits 32-47 of each.
+// The key generator, written out again: four LCG steps per key, bits 32-47 of each.
 struct ReferenceGenerator {
     uint64_t state = 1;
     uint64_t next() {
