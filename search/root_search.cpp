@@ -384,7 +384,9 @@ int multiPvSearch(int depth) {
         worst = std::min(worst, v);
         raiseMultiPvEntry(i);
         bestMove = multiPvMove(multiPvList[0]);
-        currentState->evaluation = static_cast<int16_t>(multiPvScore(multiPvList[0]));
+        // The final report line reads bestScore: keep it with the best variation.
+        bestScore = multiPvScore(multiPvList[0]);
+        currentState->evaluation = static_cast<int16_t>(bestScore);
         reportMultiPv(depth / 2, i);
     }
     const int last = options.multiPv - 1;
@@ -405,7 +407,8 @@ int multiPvSearch(int depth) {
             multiPvList[last] = word;
             raiseMultiPvEntry(last);
             bestMove = multiPvMove(multiPvList[0]);
-            currentState->evaluation = static_cast<int16_t>(multiPvScore(multiPvList[0]));
+            bestScore = multiPvScore(multiPvList[0]);
+            currentState->evaluation = static_cast<int16_t>(bestScore);
             worst = multiPvScore(multiPvList[last]);
             reportMultiPv(depth / 2, j);
         }

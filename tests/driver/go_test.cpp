@@ -222,9 +222,15 @@ TEST_F(GoTest, MultiPvReportsSeveralLines) {
             << last[i];
         EXPECT_NE(last[i].find(" pv "), std::string::npos);
     }
-    // The best line's first move is the bestmove.
+    // The best line's first move is the bestmove, and its score is the final line's.
     std::string first = last[0].substr(last[0].find(" pv ") + 4, 4);
     EXPECT_EQ(bestMoveOf(lines).substr(0, 4), first);
+    size_t cp = last[0].find(" score cp ");
+    ASSERT_NE(cp, std::string::npos) << last[0];
+    int bestScore = std::stoi(last[0].substr(cp + 10));
+    std::vector<std::string> finals = withPrefix(lines, "info nodes ");
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(std::stoi(finals[0].substr(finals[0].find(" score cp ") + 10)), bestScore) << finals[0];
 
     // A timed search uses one variation and leaves MultiPV at 1.
     engine.send("go movetime 100");
