@@ -96,7 +96,11 @@ void processCommand() {
         std::exit(0);
     } else if (lineStartsWith("epd")) {
         // A test run cannot start under a running search.
-        if (!searching) testMode(std::atoi(commandLine + 3));
+        if (!searching) {
+            // Out-of-range depths saturate instead of overflowing the conversion.
+            long plies = std::strtol(commandLine + 3, nullptr, 10);
+            testMode(static_cast<int>(plies < -1000 ? -1000 : plies > 1000 ? 1000 : plies));
+        }
     } else if (lineIs("bench")) {
         if (!searching) benchCommand();
     } else if (lineIs("d")) {

@@ -47,7 +47,7 @@ TestSearchResult searchTestPosition(const char* fen, int plies) {
     lastPollNodes = 0;
     searchStart = tickCount();
     // Depths beyond the state stack's reach are not searched.
-    int lastDepth = std::min(std::max(2 * plies, 4), 126);
+    int lastDepth = plies >= 63 ? 126 : plies <= 2 ? 4 : 2 * plies;  // no overflow for any plies
     try {
         for (int d = 4;; d += 2) {
             lastIterationDepth = d;

@@ -229,8 +229,16 @@ void rootMoveList() {
     int count = 0;
     for (Move m; (m = pickMove<Us>()) != 0;) {
         if (!isLegalMove<Us>(m)) continue;
-        if (limits.searchMovesActive && !searchMoveListed(m)) continue;
         if (count < RootMoveCapacity) moves[count++] = m;
+    }
+    // A searchmoves list that names no legal move of this position restricts
+    // nothing: the search must still end with a bestmove line.
+    if (limits.searchMovesActive) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (searchMoveListed(moves[i])) moves[kept++] = moves[i];
+        if (kept > 0) count = kept;
+        else limits.searchMovesActive = false;
     }
     for (int i = 1; i < count; ++i) {
         if (moves[i] == hashMove) {

@@ -205,6 +205,14 @@ TEST_F(GoTest, SearchMovesRestrictTheRoot) {
     engine.send("go depth 4 searchmoves a2a3 h2h3");
     std::string move = bestMoveOf(untilBestMove());
     EXPECT_TRUE(move == "a2a3" || move == "h2h3") << move;
+
+    // A list that names no legal move (or nothing at all) is no restriction: a bestmove still comes.
+    for (const char* go : {"go depth 3 searchmoves e2e5 a7a8q", "go depth 3 searchmoves", "go searchmoves e7e5"}) {
+        engine.send(go);
+        if (std::string(go) == "go searchmoves e7e5") engine.send("stop");
+        std::string any = bestMoveOf(untilBestMove());
+        EXPECT_EQ(any.size(), 4u) << go;
+    }
 }
 
 TEST_F(GoTest, MultiPvReportsSeveralLines) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -101,6 +102,14 @@ TEST_F(RootTest, HashMoveFirstAndSearchMovesFilter) {
     buildRootMoveList();
     std::vector<Move> got = rootList();
     EXPECT_EQ(got, (std::vector<Move>{makeMoveCode(12, 28), makeMoveCode(1, 18)}));
+
+    // A list without a legal move of the position restricts nothing (else no bestmove ever comes).
+    limits.searchMoves[0] = makeMoveCode(12, 36);  // e2e5
+    limits.searchMovesCount = 1;
+    buildRootMoveList();
+    EXPECT_EQ(rootMoveCount, 20);
+    limits.searchMovesActive = false;
+    limits.searchMovesCount = 0;
 }
 
 TEST(Aspiration, WindowsWidenOnTheFailingSide) {
@@ -172,6 +181,8 @@ TEST_F(RootTest, TestSearchFindsTheMate) {
     ASSERT_TRUE(r.searched);
     EXPECT_EQ(bestMove, makeMoveCode(3, 59));  // d1d8
     EXPECT_EQ(bestScore, MateScore - 1);
+    // Any depth request is taken, the least one as the shortest search (no overflow on the way).
+    EXPECT_TRUE(searchTestPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", INT_MIN).searched);
     // A text that is not a position is refused without a search.
     EXPECT_FALSE(searchTestPosition("8/8/8/8/8/8/8/8 w - -", 3).searched);
     EXPECT_FALSE(searchTestPosition("", 3).searched);
