@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
-
 class PvSearchTest : public SearchFixture<(1 << 18)> {
 protected:
     void TearDown() override {
@@ -29,17 +27,6 @@ protected:
         SearchFixture::TearDown();
     }
 
-    static void setUp(const std::string& fen) {
-        ASSERT_TRUE(readFen(fen.c_str())) << fen;
-        evaluate();
-    }
-    static bool whiteToMove() { return currentState->side == White; }
-    static int pv(int alpha, int beta, int depth) {
-        return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
-    }
-    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
-        return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
-    }
     static void play(const std::string& text) {
         const Move m = textToMove(text.c_str());
         ASSERT_NE(m, 0) << text;
@@ -56,18 +43,7 @@ protected:
         const TransEntry* entry = probeTrans();
         return entry ? std::max(entry->lowDepth, entry->highDepth) : -1;
     }
-    static std::string text(uint32_t move) {
-        char buffer[8];
-        moveToText(static_cast<Move>(move), buffer);
-        return buffer;
-    }
 };
-
-// The square names of a move text seen from the other side of the board.
-std::string mirrorMoveText(std::string move) {
-    for (size_t i = 1; i < move.size() && i < 4; i += 2) move[i] = static_cast<char>('1' + ('8' - move[i]));
-    return move;
-}
 
 TEST_F(PvSearchTest, EachKindOfResultStoresItsOwnBounds) {
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

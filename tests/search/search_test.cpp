@@ -20,39 +20,15 @@
 
 namespace {
 
-constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
-
 class SearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    static void setUp(const std::string& fen) {
-        ASSERT_TRUE(readFen(fen.c_str())) << fen;
-        evaluate();
-    }
-    static bool whiteToMove() { return currentState->side == White; }
-    static int pv(int alpha, int beta, int depth) {
-        return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
-    }
-    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
-        return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
-    }
     static int quiesce(int alpha, int beta, uint32_t flags = ChildNodeFlags) {
         return whiteToMove() ? qSearch<White>(alpha, beta, 1, flags) : qSearch<Black>(alpha, beta, 1, flags);
     }
     static int quiesceInCheck(int alpha, int beta) {
         return whiteToMove() ? qEvasion<White>(alpha, beta, 1, Evaluate) : qEvasion<Black>(alpha, beta, 1, Evaluate);
     }
-    static std::string text(uint32_t move) {
-        char buffer[8];
-        moveToText(static_cast<Move>(move), buffer);
-        return buffer;
-    }
 };
-
-// The square names of a move text seen from the other side of the board.
-std::string mirrorMoveText(std::string move) {
-    for (size_t i = 1; i < move.size() && i < 4; i += 2) move[i] = static_cast<char>('1' + ('8' - move[i]));
-    return move;
-}
 
 struct ForcedCase {
     const char* name;
