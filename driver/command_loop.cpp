@@ -32,6 +32,7 @@
 #include "driver/test_mode.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 #include "platform/output.h"
 #include "search/root_search.h"
 
@@ -55,7 +56,7 @@ bool lineStartsWith(const char* word) { return std::strncmp(commandLine, word, s
 }  // namespace
 
 void writeUciReply() {
-    int threadsMax = processorCount < 16 ? processorCount : 16;
+    const int threadsMax = maxProcessCount();
     writeOutput("id name Tolm 2.2\n");
     writeOutput("id author QuietHarbour\n");
     writeOutput("option name Hash type spin min 1 max 1024 default 16\n");

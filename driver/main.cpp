@@ -8,7 +8,9 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "parallel/child_work_loop.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/output.h"
@@ -16,15 +18,19 @@
 
 namespace {
 
-// Start-up steps 7 to 9, run at the first start and after every restart.
+// Start-up steps 7 and 8, run at the first start and after every restart.
 void setUpSearchMemory() {
     if (options.reallocateHash) allocateHash();
     newGameReset(options.reallocateHash);
 }
 
-// The process part of a restart: with one process only the new count is recorded.
-void restartProcesses() {
-    if (options.requestedProcessCount != 0) options.processCount = options.requestedProcessCount;
+// A child builds its own tables, opens the shared ones and helps for ever.
+[[noreturn]] void childMain(int slot) {
+    setUpChild(slot);
+    initTables();
+    allocateHash();
+    newGameReset(false);
+    for (;;) childWorkLoop();
 }
 
 [[noreturn]] void idleLoop() {
@@ -43,20 +49,20 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strncmp(argv[1], "child", 5) == 0) {
         isChildProcess = true;
         masterProcessId = std::atoi(argv[2]);
-    } else {
-        masterProcessId = ownProcessId();
+        childMain(std::atoi(argv[3]));
     }
+    masterProcessId = ownProcessId();
     processorCount = logicalProcessorCount();
-    options.processCount = processorCount < 16 ? processorCount : 16;
+    // "tolm bench" from the shell searches with this process alone.
+    const bool benchRun = argc >= 2 && std::strcmp(argv[1], "bench") == 0;
+    options.processCount = benchRun ? 1 : maxProcessCount();
+    setUpMaster();
 
     initTables();
-    // The child work loop comes with the parallel search; until then a child has nothing to do.
-    if (isChildProcess) return 0;
 
     // Nothing is written before the banner, not even the hash memory's messages.
     writeOutput("Tolm 2.2\n");
-    // "tolm bench" from the shell: the bench run, then the program ends.
-    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+    if (benchRun) {
         setUpSearchMemory();
         ++startCount;
         benchCommand();
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     for (;;) {
         try {
             setUpSearchMemory();
+            launchChildren();
             ++startCount;
             idleLoop();
         } catch (const RestartRequested&) {

@@ -1,6 +1,7 @@
 // The "setoption" command: option names and check values matched without regard
 // to case (the protocol says names are not case sensitive), values parsed and
 // clamped, restarts for the options that cannot change in place.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 
 namespace {
 
@@ -59,9 +61,10 @@ void setOptionCommand(const char* line) {
         options.reallocateHash = true;
         throw RestartRequested{};
     } else if (beginsWith(name, "Threads")) {
-        long long count = valueNumber(line);
+        // More processes than the processors this engine may use only slow it down.
+        const long long count = std::clamp<long long>(valueNumber(line), 1, maxProcessCount());
         if (count == options.processCount) return;
-        options.requestedProcessCount = static_cast<int>(count < 1 ? 1 : count > 16 ? 16 : count);
+        options.requestedProcessCount = static_cast<int>(count);
         options.reallocateHash = false;
         throw RestartRequested{};
     } else if (beginsWith(name, "MultiPV")) {

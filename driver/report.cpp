@@ -12,6 +12,7 @@
 #include "driver/go_command.h"
 #include "driver/position_command.h"
 #include "eval/evaluate.h"
+#include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/hash_table.h"
@@ -27,7 +28,7 @@ ScoreText scoreText(int score) {
     return {"cp ", score};
 }
 
-uint64_t totalNodes() { return nodeCount; }
+uint64_t totalNodes() { return searchNodeTotal(); }
 
 namespace {
 

@@ -7,6 +7,9 @@
 #include "board/move_picker.h"
 #include "board/movegen.h"
 #include "driver/engine_state.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "platform/atomics.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
@@ -123,8 +126,9 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
         }
     }
 
-    // A split point for the moves after the first would be opened here
-    // (depth >= 10, more than one process, master only).
+    // With a split point, the moves after the first (and never the hash move)
+    // are searched together with the children after the loop.
+    SplitPoint* const split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, alpha, beta, true, 0) : nullptr;
     const Move back = s->fiftyCount >= 2 ? returningMove() : 0;
     int count = 0;
     int singularDepth = 0;
@@ -177,7 +181,10 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             extension == 0)
             reducedDepth = std::max(newDepth + 1 - floorLog2(count), 3);
 
-        // With a split point open, moves other than the hash move would be queued here.
+        if (split && m != hint && count > 1) {
+            addSplitMove(*split, m, reducedDepth, newDepth, extension, stage);
+            continue;
+        }
         makeMove<Us>(m);
         int value;
         if (reducedDepth <= 1 || m == hint) {
@@ -195,7 +202,19 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                 storeLower(m, value, depth);
                 return value;
             }
+            if (split) storeRelaxed(split->bestValue, alpha);
         }
+    }
+
+    if (split && split->moveCount > 0) {
+        const SplitResult result = runSplit<Us>(ply, alpha);
+        if (result.cutoff) {
+            s->hashMove = result.move;
+            storeLower(result.move, result.value, depth);
+            return result.value;
+        }
+        alpha = result.value;
+        if (result.move != 0 && alpha > alpha0) s->hashMove = result.move;
     }
 
     if (count == 0 && !check) {  // stalemate

@@ -16,6 +16,7 @@
 #include "driver/position_command.h"
 #include "driver/report.h"
 #include "eval/evaluate.h"
+#include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
@@ -523,6 +524,9 @@ void iterativeDeepening() {
     currentState = &stateStack[0];
     evaluate();
     saveRootCopy();
+    // The children may search from here on; every way out below ends that
+    // (a restart thrown through here ends it in restartProcesses).
+    beginParallelSearch();
 
     try {
         rootMoveList<Us>();
@@ -533,6 +537,7 @@ void iterativeDeepening() {
         }
         bestMove = static_cast<Move>(rootMoves[0].move);
         if (rootMoveCount == 0) {
+            endParallelSearch();
             searching = false;
             return;
         }
@@ -540,6 +545,7 @@ void iterativeDeepening() {
             int v = rootSearch<Us>(-MateScore, MateScore, 4);
             lastIterationDepth = 128;
             reportLine(6, -MateScore, MateScore, v);
+            endParallelSearch();
             searching = false;
             reportBestMove();
             return;
@@ -568,6 +574,7 @@ void iterativeDeepening() {
                 startDepth = (stored.depth + 2) & ~1;
             }
             if (instantAnswer<Us>(stored, estimate)) {
+                endParallelSearch();
                 searching = false;
                 reportBestMove();
                 return;
@@ -602,10 +609,12 @@ void iterativeDeepening() {
         }
     } catch (const SearchAborted&) {
         restoreRootCopy();
+        endParallelSearch();
         searching = false;
         reportBestMove();
         return;
     }
+    endParallelSearch();
     searching = false;
     // Infinite analysis and pondering wait for "stop" or "ponderhit".
     if (!(noTimeLimit && limits.maxDepth >= 128)) reportBestMove();

@@ -6,6 +6,9 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "driver/input_poll.h"
+#include "parallel/process_model.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
 #include "platform/process.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
@@ -15,8 +18,10 @@ uint64_t lastPollNodes = 0;
 
 namespace {
 
-// Only the master reads input and watches the clock inside the tree.
+// Every process adds its nodes to the shared total and reads its messages;
+// only the master reads input and watches the clock inside the tree.
 inline void treePoll() {
+    addNodes();
     if (!isChildProcess) pollIfDue();
 }
 
@@ -25,9 +30,11 @@ inline void treePoll() {
 // and late-move reductions. skip is the move already searched (or excluded);
 // threat the square the null move showed to be attacked. Returns the best
 // value; on a value >= beta it stops at once and reports the move in cutMove.
+// With a split point, every legal move after the node's first that survives
+// the pruning goes into it instead of being searched.
 template <int Us>
 int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, int& count, bool& futile,
-                   Move& cutMove) {
+                   Move& cutMove, SplitPoint* split = nullptr) {
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int eval = s->evaluation;
@@ -53,8 +60,6 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
     }
     const bool pieces = hasPieces<Us>();
 
-    // A split point for the remaining moves would be opened here (depth >= 10,
-    // more than one process, master only); later moves would then be queued.
     Move m;
     while ((m = pickMove<Us>()) != 0) {
         if (m == skip || !isLegalMove<Us>(m)) continue;
@@ -99,6 +104,10 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
             if (stage == StageBadCaptures && depth <= 5 && !check) continue;
         }
 
+        if (split && count >= 2) {
+            addSplitMove(*split, m, reducedDepth, newDepth, extension, stage);
+            continue;
+        }
         const uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
         makeMove<Us>(m);
         int value = -scoutSearch<Them>(1 - beta, reducedDepth, childFlags);
@@ -256,9 +265,11 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
 
     int count = 0;
     Move cutMove = 0;
+    int hintExtension = 0;
     if (hint != 0 && isValidMove<Us>(hint) && isLegalMove<Us>(hint)) {
         count = 1;
         const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth);
+        hintExtension = extension;
         uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
         if (lowValue >= beta && lowDepth >= depth - 12) childFlags |= NoNullMove;
         makeMove<Us>(hint);
@@ -271,13 +282,26 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     }
 
     bool futile = false;
-    if (cutMove == 0) best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove);
+    bool splitOpened = false;
+    if (cutMove == 0) {
+        SplitPoint* split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, beta - 1, beta, false, hintExtension)
+                                                     : nullptr;
+        best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove, split);
+        if (split && cutMove == 0 && split->moveCount > 0) {
+            const SplitResult result = runSplit<Us>(ply, best);
+            if (result.probed) return result.value;
+            splitOpened = true;
+            best = result.value;
+            if (result.cutoff) cutMove = result.move;
+        }
+    }
 
     if (cutMove != 0) {
         s->hashMove = cutMove;
         if (depth >= 10 && best > beta) best = beta;
         storeLower(cutMove, best, depth);
-        if (isQuietMove(cutMove)) updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint);
+        if (isQuietMove(cutMove))
+            updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint && !splitOpened);
         return best;
     }
 

@@ -27,7 +27,9 @@ public:
     // Generous: the sanitizer builds run the engine about ten times slower.
     static constexpr int DefaultTimeoutMs = 20000;
 
-    explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
+    // Searches are deterministic only with one process, so the engine is told
+    // "Threads 1" at once unless threads says otherwise (0: the engine's default).
+    explicit EngineProcess(const std::vector<std::string>& arguments = {}, int threads = 1) {
         signal(SIGPIPE, SIG_IGN);  // writing to an engine that has ended must not kill the test
         int toEngine[2], fromEngine[2];
         if (pipe2(toEngine, O_CLOEXEC) != 0 || pipe2(fromEngine, O_CLOEXEC) != 0)
@@ -49,6 +51,7 @@ public:
         close(fromEngine[1]);
         input_ = toEngine[1];
         output_ = fromEngine[0];
+        if (threads > 0 && arguments.empty()) send("setoption name Threads value " + std::to_string(threads));
     }
 
     ~EngineProcess() {

@@ -50,6 +50,8 @@ TEST(Options, ParsedClampedAndStored) {
         {"setoption name Hashish value 1", false, true, [] { return options.hashEntries == 1 * Mb; }},  // first letters
         {"setoption name Contempt value 10", false, false, [] { return options.hashEntries == 16 * Mb; }},
     };
+    const int savedProcessors = processorCount;
+    processorCount = 16;
     for (const Case& c : cases) {
         options = EngineOptions{};
         options.processCount = 4;
@@ -67,6 +69,23 @@ TEST(Options, ParsedClampedAndStored) {
     }
     searching = false;
     options = EngineOptions{};
+    processorCount = savedProcessors;
+}
+
+// Threads never asks for more processes than the processors the engine may use.
+TEST(Options, ThreadsIsClampedToTheAllowedProcessors) {
+    const int savedProcessors = processorCount;
+    processorCount = 7;
+    options = EngineOptions{};
+    options.processCount = 4;
+    EXPECT_THROW(setOptionCommand("setoption name Threads value 100"), RestartRequested);
+    EXPECT_EQ(options.requestedProcessCount, 7);
+    options.processCount = 7;
+    options.requestedProcessCount = 0;
+    EXPECT_NO_THROW(setOptionCommand("setoption name Threads value 100"));  // already at the maximum
+    EXPECT_EQ(options.requestedProcessCount, 0);
+    options = EngineOptions{};
+    processorCount = savedProcessors;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(Uci, HandshakeLineByLine) {
         "option name Ponder type check default false",
         "option name MultiPV type spin min 1 max 64 default 1",
         "option name Clear Hash type button",
-        threadsLine(threadsMax(), threadsMax()),
+        threadsLine(threadsMax(), 1),  // the test engine runs one process
         "option name PV Hash type check default true",
         "option name Aspiration window type check default true",
         "option name Large memory pages type check default true",
@@ -134,7 +134,8 @@ TEST(UciOptions, RestartsAndResetsAsTheOptionSays) {
         {"setoption name MultiPV value 3", false},
         {"setoption name Aspiration window value false", false},
         {"setoption name CPUTime value true", false},
-        {"setoption name Threads value 0", true},  // 0 is never the current count
+        {"setoption name Threads value 0", false},  // clamped to 1, the count in force
+        {"setoption name Threads value 2", true},
     };
     for (const Case& c : cases) {
         EngineProcess engine;
@@ -151,7 +152,7 @@ TEST_F(Uci, ThreadsValueIsClampedAndAdvertised) {
         int current;
     } cases[] = {
         {"setoption name Threads value 3", 3},
-        {"setoption name THREADS value 20", 16},
+        {"setoption name THREADS value 20", threadsMax()},
         {"setoption name Threads value -5", 1},
         {"setoption name threads value 2", 2},
     };
