@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "tests/support/engine_process.h"
 
 namespace {
 
@@ -41,12 +41,7 @@ protected:
 
     // Every line up to and including the bestmove line.
     std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
-        std::vector<std::string> lines;
-        while (auto line = engine.readLine(timeoutMs)) {
-            lines.push_back(*line);
-            if (startsWith(*line, "bestmove")) break;
-        }
-        return lines;
+        return engine.readUntilPrefix("bestmove", timeoutMs);
     }
 
     // Whatever the engine writes within the next ms milliseconds.
@@ -315,15 +310,6 @@ TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
     EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
 }
 
-// Lines up to and including the first that begins with prefix.
-std::vector<std::string> untilPrefix(EngineProcess& engine, const std::string& prefix) {
-    std::vector<std::string> lines;
-    while (auto line = engine.readLine()) {
-        lines.push_back(*line);
-        if (startsWith(*line, prefix)) break;
-    }
-    return lines;
-}
 
 // The test mode over a small op.epd in the working directory.
 class TestModeTest : public ::testing::Test {
@@ -363,7 +349,7 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
     engine.send("ucinewgame");
     engine.send("go depth 2");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 TEST_F(TestModeTest, MissingFile) {
@@ -376,7 +362,7 @@ TEST_F(TestModeTest, MissingFile) {
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
     engine.send("go depth 1");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 }  // namespace

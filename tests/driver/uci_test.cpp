@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "tests/support/engine_process.h"
 #include "platform/cpu.h"
 
 namespace {
