@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "tests/support/engine_process.h"
 
 namespace {
+
+// The first line the engine writes.
+const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 using Clock = std::chrono::steady_clock;
 
@@ -37,7 +41,7 @@ class GoTest : public ::testing::Test {
 protected:
     EngineProcess engine;
 
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner)); }
 
     // Every line up to and including the bestmove line.
     std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
@@ -335,7 +339,7 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     ASSERT_EQ(chdir(directory.c_str()), 0);
     EngineProcess engine;  // inherits the working directory
     ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
 
     std::vector<std::string> lines = engine.exchange("epd 3", 30000);
     ASSERT_EQ(lines.size(), 3u);
@@ -358,7 +362,7 @@ TEST_F(TestModeTest, MissingFile) {
     ASSERT_EQ(chdir(directory.c_str()), 0);
     EngineProcess engine;
     ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
     engine.send("go depth 1");
