@@ -155,7 +155,8 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
             continue;
         }
         const bool check = givesCheck<Us>(m);
-        const int extension = check ? 1 : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(m) ? 1 : 0);
+        const int extension =
+            check ? 1 : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(m) ? 1 : 0);
         int value;
         if (!searchEvasion<Us>(m, check, extension, beta, depth, count, best, value)) continue;
         if (value > best) {
