@@ -19,7 +19,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/perft.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "platform/cpu.h"
 

@@ -17,7 +17,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 
 namespace movegen_test {
