@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "driver/version.h"
+#include "tests/support/engine_process.h"
 
 namespace {
+
+// The first line the engine writes.
+const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,16 +38,11 @@ class GoTest : public ::testing::Test {
 protected:
     EngineProcess engine;
 
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner)); }
 
     // Every line up to and including the bestmove line.
     std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
-        std::vector<std::string> lines;
-        while (auto line = engine.readLine(timeoutMs)) {
-            lines.push_back(*line);
-            if (startsWith(*line, "bestmove")) break;
-        }
-        return lines;
+        return engine.readUntilPrefix("bestmove", timeoutMs);
     }
 
     // Whatever the engine writes within the next ms milliseconds.
