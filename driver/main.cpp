@@ -8,12 +8,14 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/search_hooks.h"
 #include "driver/version.h"
 #include "parallel/hash_memory.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "search/root_search.h"
 
 namespace {
 
@@ -30,8 +32,10 @@ void restartProcesses() {
 
 [[noreturn]] void idleLoop() {
     for (;;) {
-        if (!readLine(commandLine, CommandLineSize)) std::exit(0);
-        processCommand();
+        if (!readLine(commandLine, CommandLineSize)) endOfInput();
+        // A search that has ended by itself and waits for "stop" is still a search.
+        if (resultPending) processSearchCommand();
+        else processCommand();
     }
 }
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     // The child work loop comes with the parallel search; until then a child has nothing to do.
     if (isChildProcess) return 0;
 
+    installSearchHooks();
     // Nothing is written before the banner, not even the hash memory's messages.
     writeOutput("%s %s\n", EngineName, EngineVersion);
     // "tolm bench" from the shell: the bench run, then the program ends.

@@ -6,7 +6,7 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
-#include "driver/engine_state.h"
+#include "search/search_control.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"

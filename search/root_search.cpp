@@ -10,19 +10,15 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/position.h"
-#include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/input_poll.h"
-#include "driver/position_command.h"
-#include "driver/report.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/output.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/search_control.h"
+#include "search/search_poll.h"
 #include "search/singular_test.h"
+#include "search/time_control.h"
 
 RootMove rootMoves[RootMoveCapacity + 1];
 int rootMoveCount = 0;
@@ -39,6 +35,8 @@ uint64_t nodesPerMs = 0;
 int instantCount = 0;
 RootFlags rootFlags = {};
 RootFlags lastRootFlags = {};
+Move previousOwnMove = 0;
+bool resultPending = false;
 
 namespace {
 
@@ -84,11 +82,26 @@ void raiseMultiPvEntry(int i) {
     multiPvList[i] = word;
 }
 
-void composeCurrentMove(Move move, int number) {
-    if (!printing) return;
-    char text[6];
-    moveToText(move, text);
-    std::snprintf(pendingInfo, sizeof pendingInfo, "info currmove %s currmovenumber %d\n", text, number);
+// The report hooks: nothing is written while printing is off or no driver listens.
+void announceCurrentMove(Move move, int number) {
+    if (printing && searchHooks.currentMove != nullptr) searchHooks.currentMove(move, number);
+}
+void announceDepth(int depth) {
+    if (printing && searchHooks.depthStarted != nullptr) searchHooks.depthStarted(depth / 2);
+}
+void reportLine(int plies, int alpha, int beta, int score) {
+    if (printing && searchHooks.iterationLine != nullptr) searchHooks.iterationLine(plies, alpha, beta, score);
+}
+void reportMultiPv(int plies, int last) {
+    if (printing && searchHooks.multiPvLines != nullptr) searchHooks.multiPvLines(plies, last);
+}
+
+// The end of a search: the bestmove line now, or when "stop" or "ponderhit"
+// comes if the search was told to wait for it.
+void endSearch(bool stopped) {
+    searching = false;
+    resultPending = !stopped && limits.waitForStop;
+    if (!resultPending && searchHooks.finalReport != nullptr) searchHooks.finalReport();
 }
 
 int elapsedMs() {
@@ -261,7 +274,7 @@ int rootSearch(int alpha, int beta, int depth) {
     const int startNodes = static_cast<int>(nodeCount / 1024);
     depth = std::max(depth, 2);
     if (rootMoveCount == 0) return 0;
-    if (printing) writeOutput("info depth %d\n", depth / 2);
+    announceDepth(depth);
 
     sortRootMoves();
     for (int i = 0; i < rootMoveCount; ++i) rootMoves[i].score = rootMoves[i].stage = rootMoves[i].unused = 0;
@@ -275,7 +288,7 @@ int rootSearch(int alpha, int beta, int depth) {
     const int prevDepth = std::max(depth - 2, 0);
     const bool rootInCheck = inCheck<Us>();
     // Through a pipe the lines of a new best move start at 7 plies; a console sees them all.
-    const bool reportAll = depth >= 14 || stdinIsConsole();
+    const bool reportAll = depth >= 14 || reportEveryBestMove;
     setRootPicker<Us>();
     rootSingularBound = rootSingularDepth = 0;
 
@@ -287,7 +300,7 @@ int rootSearch(int alpha, int beta, int depth) {
         if (!isLegalMove<Us>(move)) continue;
         ++count;
         clearPlyRecords();
-        composeCurrentMove(move, count);
+        announceCurrentMove(move, count);
         if (alpha >= 0 && currentState->fiftyCount >= 2 && undoesPreviousMove(move)) continue;
 
         const bool checks = givesCheck<Us>(move);
@@ -376,13 +389,13 @@ int rootSearch(int alpha, int beta, int depth) {
 template <int Us>
 int multiPvSearch(int depth) {
     constexpr int Them = Us ^ 1;
-    writeOutput("info depth %d\n", depth / 2);
+    announceDepth(depth);
     int worst = MateScore;
     int i = 0;
     for (; i < options.multiPv && i < MultiPvCapacity && multiPvMove(multiPvList[i]) != 0; ++i) {
         Move move = multiPvMove(multiPvList[i]);
         multiPvList[i] = move;
-        composeCurrentMove(move, i + 1);
+        announceCurrentMove(move, i + 1);
         int extension = passedPawnPush<Us>(move) && depth < 16 ? 2 : 0;
         makeMove<Us>(move);
         int v = -pvSearch<Them>(-MateScore, MateScore, depth - 2 + extension, extensionFlags(extension));
@@ -400,7 +413,7 @@ int multiPvSearch(int depth) {
     for (int j = i; j < MultiPvCapacity && multiPvMove(multiPvList[j]) != 0; ++j) {
         Move move = multiPvMove(multiPvList[j]);
         multiPvList[j] = move;
-        composeCurrentMove(move, j + 1);
+        announceCurrentMove(move, j + 1);
         int extension = passedPawnPush<Us>(move) && depth < 16 ? 2 : 0;
         makeMove<Us>(move);
         int v = -scoutSearch<Them>(-worst, depth - 2 + extension, extensionFlags(extension) | ChildFlags);
@@ -532,15 +545,14 @@ void iterativeDeepening() {
         }
         bestMove = static_cast<Move>(rootMoves[0].move);
         if (rootMoveCount == 0) {
-            searching = false;
+            endSearch(false);
             return;
         }
         if (!noTimeLimit && rootMoveCount == 1) {
             int v = rootSearch<Us>(-MateScore, MateScore, 4);
             lastIterationDepth = DepthLimit;
             reportLine(6, -MateScore, MateScore, v);
-            searching = false;
-            reportBestMove();
+            endSearch(false);
             return;
         }
 
@@ -567,8 +579,7 @@ void iterativeDeepening() {
                 startDepth = (stored.depth + 2) & ~1;
             }
             if (instantAnswer<Us>(stored, estimate)) {
-                searching = false;
-                reportBestMove();
+                endSearch(false);
                 return;
             }
         } else {
@@ -598,16 +609,14 @@ void iterativeDeepening() {
             prevScore = v;
             instantCount = 0;
             pollAtRoot();
+            if (mateLimitReached(v)) break;
         }
     } catch (const SearchAborted&) {
         restoreRootCopy();
-        searching = false;
-        reportBestMove();
+        endSearch(stopRequested);
         return;
     }
-    searching = false;
-    // Infinite analysis and pondering wait for "stop" or "ponderhit".
-    if (!(noTimeLimit && limits.maxDepth >= DepthLimit)) reportBestMove();
+    endSearch(false);
 }
 
 void startSearch() {

@@ -5,7 +5,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
-#include "driver/input_poll.h"
+#include "search/search_poll.h"
 #include "platform/process.h"
 #include "search/entry_tests.h"
 #include "search/hash_table.h"

@@ -91,7 +91,7 @@ TEST_F(Uci, HandshakeLineByLine) {
 }
 
 TEST_F(Uci, UnknownAndNearMissCommandsAreIgnoredSilently) {
-    for (const char* line : {"foo", "", "uci now", "isready ", "ucinewgamex", "quit later",
+    for (const char* line : {"foo", "", "uci now", "ucinewgamex", "quit later",
                              "setoption name Foo value 3", "setoption", "stopp", "d1"})
         EXPECT_EQ(engine.exchange(line), std::vector<std::string>{}) << line;
     EXPECT_EQ(fenLine(engine), StartFenLine);

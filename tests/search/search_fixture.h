@@ -8,7 +8,8 @@
 #include <string>
 
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"

@@ -10,6 +10,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/engine_state.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
