@@ -8,6 +8,8 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/search_hooks.h"
+#include "driver/version.h"
 #include "parallel/child_work_loop.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
@@ -15,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "search/root_search.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ void setUpSearchMemory() {
 }
 
 // A child builds its own tables, opens the shared ones and helps for ever.
+// It installs no search hooks: it reads no input and writes nothing.
 [[noreturn]] void childMain(int slot) {
     setUpChild(slot);
     initTables();
@@ -35,8 +39,10 @@ void setUpSearchMemory() {
 
 [[noreturn]] void idleLoop() {
     for (;;) {
-        if (!readLine(commandLine, CommandLineSize)) std::exit(0);
-        processCommand();
+        if (!readLine(commandLine, CommandLineSize)) endOfInput();
+        // A search that has ended by itself and waits for "stop" is still a search.
+        if (resultPending) processSearchCommand();
+        else processCommand();
     }
 }
 
@@ -60,8 +66,9 @@ int main(int argc, char** argv) {
 
     initTables();
 
+    installSearchHooks();
     // Nothing is written before the banner, not even the hash memory's messages.
-    writeOutput("Tolm 2.2\n");
+    writeOutput("%s %s\n", EngineName, EngineVersion);
     if (benchRun) {
         setUpSearchMemory();
         ++startCount;

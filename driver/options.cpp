@@ -9,6 +9,7 @@
 
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/held_commands.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 
@@ -49,22 +50,25 @@ bool valueIsTrue(const char* line) { return std::tolower(static_cast<unsigned ch
 
 }  // namespace
 
-void setOptionCommand(const char* line) {
+void setOptionCommand(const char* line, bool underSearch) {
     const char* name = nextWord(line);  // the word after "setoption"
     if (wordIs(name, "name")) name = nextWord(name);
 
+    // Hash, Threads, Large memory pages and Clear Hash cannot change under a
+    // search: they are held until its bestmove line is written.
     if (beginsWith(name, "Hash")) {
-        if (searching) return;
         uint64_t entries = hashEntriesForMegabytes(valueNumber(line));
+        if (underSearch) return holdHashEntries(entries);
         if (entries == options.hashEntries) return;
         options.hashEntries = entries;
         options.reallocateHash = true;
         throw RestartRequested{};
     } else if (beginsWith(name, "Threads")) {
         // More processes than the processors this engine may use only slow it down.
-        const long long count = std::clamp<long long>(valueNumber(line), 1, maxProcessCount());
-        if (count == options.processCount) return;
-        options.requestedProcessCount = static_cast<int>(count);
+        const int processes = static_cast<int>(std::clamp<long long>(valueNumber(line), 1, maxProcessCount()));
+        if (underSearch) return holdProcessCount(processes);
+        if (processes == options.processCount) return;
+        options.requestedProcessCount = processes;
         options.reallocateHash = false;
         throw RestartRequested{};
     } else if (beginsWith(name, "MultiPV")) {
@@ -73,14 +77,15 @@ void setOptionCommand(const char* line) {
     } else if (beginsWith(name, "Ponder")) {
         options.ponderOption = valueIsTrue(line);
     } else if (beginsWith(name, "Clear")) {
-        // A reset cannot happen under a running search.
-        if (!searching) newGameReset(true);
+        if (underSearch) return holdReset();
+        newGameReset(true);
     } else if (beginsWith(name, "CPUTime")) {
         options.cpuTimeOption = valueIsTrue(line);
     } else if (beginsWith(name, "PV")) {
         options.pvHashOption = valueIsTrue(line);
     } else if (beginsWith(name, "Large")) {
         bool wanted = valueIsTrue(line);
+        if (underSearch) return holdLargePages(wanted);
         if (wanted == options.largePagesOption) return;
         options.largePagesOption = wanted;
         options.reallocateHash = true;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../driver/engine_process.h"
+#include "tests/support/engine_process.h"
 #include "platform/cpu.h"
 #include "process_tree.h"
 
@@ -108,7 +108,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
 }
 
 TEST(Processes, ThreadsDecidesTheChildren) {
-    EngineProcess engine({}, 0);  // the engine's own default
+    EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
     ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
     std::vector<std::string> reply = engine.exchange("uci");
     const std::string line = "option name Threads type spin min 1 max " + std::to_string(threadsMax()) +
@@ -140,6 +140,10 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
             engine.send("go infinite");
         }
         engine.send("setoption name Threads value " + std::to_string(threads));
+        if (i % 2 == 1) {  // held until the search has ended
+            engine.send("stop");
+            ASSERT_NE(bestMoveOf(untilBestMove(engine)), "<none>") << i;
+        }
         ASSERT_TRUE(answersReady(engine)) << i;
         ASSERT_EQ(awaitChildren(engine.pid(), childrenFor(threads)).size(), childrenFor(threads)) << i;
     }
@@ -154,7 +158,7 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
 TEST(Processes, NoProcessOutlivesTheMaster) {
     enum End { Quit, EndOfInput, KillMaster };
     for (End end : {Quit, EndOfInput, KillMaster}) {
-        EngineProcess engine({}, 4);
+        EngineProcess engine({}, {}, 4);
         ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
         std::vector<ProcessInfo> children = awaitChildren(engine.pid(), childrenFor(4));
         ASSERT_EQ(children.size(), childrenFor(4));
@@ -173,7 +177,7 @@ TEST(Processes, NoProcessOutlivesTheMaster) {
 }
 
 TEST(Processes, TwoEnginesKeepToThemselves) {
-    EngineProcess first({}, 2), second({}, 2);
+    EngineProcess first({}, {}, 2), second({}, {}, 2);
     for (EngineProcess* e : {&first, &second}) ASSERT_EQ(e->readLine(), std::optional<std::string>("Tolm 2.2"));
     for (EngineProcess* e : {&first, &second}) {
         e->exchange("isready");
@@ -190,7 +194,7 @@ TEST(Processes, TwoEnginesKeepToThemselves) {
 // at that moment: the master ends each search with a legal move, answers, and
 // later option changes and "quit" still work.
 TEST(Processes, KilledChildrenHarmNothing) {
-    EngineProcess engine({}, 4);
+    EngineProcess engine({}, {}, 4);
     ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
     const char* position = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
     engine.send(position);
@@ -226,7 +230,7 @@ TEST(Processes, KilledChildrenHarmNothing) {
 
 // Several processes find the same mates, with the same distance, as one.
 TEST(Processes, MatesAndLegalMovesWithFourProcesses) {
-    EngineProcess engine({}, 4);
+    EngineProcess engine({}, {}, 4);
     ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
     struct Case {
         const char* fen;
