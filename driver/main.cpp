@@ -8,11 +8,14 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/search_hooks.h"
+#include "driver/version.h"
 #include "parallel/hash_memory.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "search/root_search.h"
 
 namespace {
 
@@ -29,8 +32,10 @@ void restartProcesses() {
 
 [[noreturn]] void idleLoop() {
     for (;;) {
-        if (!readLine(commandLine, CommandLineSize)) std::exit(0);
-        processCommand();
+        if (!readLine(commandLine, CommandLineSize)) endOfInput();
+        // A search that has ended by itself and waits for "stop" is still a search.
+        if (resultPending) processSearchCommand();
+        else processCommand();
     }
 }
 
@@ -53,8 +58,9 @@ int main(int argc, char** argv) {
     // The child work loop comes with the parallel search; until then a child has nothing to do.
     if (isChildProcess) return 0;
 
+    installSearchHooks();
     // Nothing is written before the banner, not even the hash memory's messages.
-    writeOutput("Tolm 2.2\n");
+    writeOutput("%s %s\n", EngineName, EngineVersion);
     // "tolm bench" from the shell: the bench run, then the program ends.
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
         setUpSearchMemory();

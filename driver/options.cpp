@@ -8,6 +8,7 @@
 
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/held_commands.h"
 #include "parallel/hash_memory.h"
 
 namespace {
@@ -47,21 +48,25 @@ bool valueIsTrue(const char* line) { return std::tolower(static_cast<unsigned ch
 
 }  // namespace
 
-void setOptionCommand(const char* line) {
+void setOptionCommand(const char* line, bool underSearch) {
     const char* name = nextWord(line);  // the word after "setoption"
     if (wordIs(name, "name")) name = nextWord(name);
 
+    // Hash, Threads, Large memory pages and Clear Hash cannot change under a
+    // search: they are held until its bestmove line is written.
     if (beginsWith(name, "Hash")) {
-        if (searching) return;
         uint64_t entries = hashEntriesForMegabytes(valueNumber(line));
+        if (underSearch) return holdHashEntries(entries);
         if (entries == options.hashEntries) return;
         options.hashEntries = entries;
         options.reallocateHash = true;
         throw RestartRequested{};
     } else if (beginsWith(name, "Threads")) {
         long long count = valueNumber(line);
+        int processes = static_cast<int>(count < 1 ? 1 : count > 16 ? 16 : count);
+        if (underSearch) return holdProcessCount(processes);
         if (count == options.processCount) return;
-        options.requestedProcessCount = static_cast<int>(count < 1 ? 1 : count > 16 ? 16 : count);
+        options.requestedProcessCount = processes;
         options.reallocateHash = false;
         throw RestartRequested{};
     } else if (beginsWith(name, "MultiPV")) {
@@ -70,14 +75,15 @@ void setOptionCommand(const char* line) {
     } else if (beginsWith(name, "Ponder")) {
         options.ponderOption = valueIsTrue(line);
     } else if (beginsWith(name, "Clear")) {
-        // A reset cannot happen under a running search.
-        if (!searching) newGameReset(true);
+        if (underSearch) return holdReset();
+        newGameReset(true);
     } else if (beginsWith(name, "CPUTime")) {
         options.cpuTimeOption = valueIsTrue(line);
     } else if (beginsWith(name, "PV")) {
         options.pvHashOption = valueIsTrue(line);
     } else if (beginsWith(name, "Large")) {
         bool wanted = valueIsTrue(line);
+        if (underSearch) return holdLargePages(wanted);
         if (wanted == options.largePagesOption) return;
         options.largePagesOption = wanted;
         options.reallocateHash = true;

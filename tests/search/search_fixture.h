@@ -8,14 +8,12 @@
 #include <string>
 
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
 #include "search/search.h"
-
-// The flags a parent hands to an ordinary child node.
-constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
 
 // The square names of a move text seen from the other side of the board.
 inline std::string mirrorMoveText(std::string move) {
@@ -57,7 +55,7 @@ protected:
     static int pv(int alpha, int beta, int depth) {
         return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
     }
-    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
+    static int scout(int beta, int depth, uint32_t flags = ChildFlags) {
         return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
     }
     static std::string text(uint32_t move) {
