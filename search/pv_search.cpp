@@ -10,6 +10,7 @@
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             const int parent = parentExtension(flags);
             const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
             const int first = parent == 0 ? 2 : 1;
-            const int testDepth = depth - std::min(depth / 2, 12);
+            const int testDepth = singularTestDepth(depth);
             if (extension < limit && hintValue > alpha && hintDepth >= testDepth) {
                 auto excluded = [&](int bound) {
                     return check ? exclusionInCheck<Us>(hint, bound, testDepth)
@@ -148,7 +149,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                 };
                 bool singular = true;
                 if (extension < first) {
-                    const int bound = keepAboveMated(hintValue - std::min(depth / 2, 16));
+                    const int bound = keepAboveMated(hintValue - singularFirstMargin(depth));
                     if (excluded(bound) >= bound) {
                         singular = false;
                     } else {
@@ -158,7 +159,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                     }
                 }
                 if (singular) {
-                    const int bound = keepAboveMated(hintValue - std::min(depth, 32));
+                    const int bound = keepAboveMated(hintValue - singularSecondMargin(depth));
                     if (excluded(bound) < bound) {
                         extension = std::max(extension, limit);
                         singularDepth = testDepth;

@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_poll.h"
+#include "search/singular_test.h"
 #include "search/time_control.h"
 
 RootMove rootMoves[RootMoveCapacity + 1];
@@ -306,15 +307,15 @@ int rootSearch(int alpha, int beta, int depth) {
         int extension = checks ? 2 : (passedPawnPush<Us>(move) && depth < 16) ? 2 : 0;
 
         // The previous iteration stands in for the hash entry of the first move.
-        const int r = depth - std::min(depth / 2, 12);
+        const int r = singularTestDepth(depth);
         if (move == first && depth >= 12 && prev > alpha && prevDepth >= r) {
-            int b1 = keepAboveMated(prev - std::min(depth / 2, 16));
+            int b1 = keepAboveMated(prev - singularFirstMargin(depth));
             if (exclusionAtRoot<Us>(b1, r, first) < b1) {
                 extension = std::max(extension, 1);
                 rootFlags.singularLevel = 1;
                 rootSingularDepth = r;
                 rootSingularBound = b1 - 1;
-                int b2 = keepAboveMated(prev - std::min(depth, 32));
+                int b2 = keepAboveMated(prev - singularSecondMargin(depth));
                 if (exclusionAtRoot<Us>(b2, r, first) < b2) {
                     extension = std::max(extension, 2);
                     rootFlags.singularLevel = 2;

@@ -7,9 +7,11 @@
 #include "board/move_picker.h"
 #include "search/search_poll.h"
 #include "platform/process.h"
+#include "search/entry_tests.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 uint64_t lastPollNodes = 0;
 
@@ -52,10 +54,6 @@ constexpr int BadCapturePruneMaxDepth = 5;
 constexpr int ReductionMinDepth = 6;
 constexpr int ReductionFromCount = 4;
 constexpr int ReducedDepthFloor = 3;
-constexpr int SingularMinDepth = 16;  // the passed-pawn and recapture extensions stop here
-constexpr int singularTestDepth(int depth) { return depth - std::min(depth / 2, 12); }
-constexpr int singularMargin1(int depth) { return std::min(depth / 2, 16); }
-constexpr int singularMargin2(int depth) { return std::min(depth, 32); }
 constexpr int RecaptureExtension = 2;
 
 // Only the master reads input and watches the clock inside the tree.
@@ -169,22 +167,10 @@ int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowVal
     int extension = givesCheck<Us>(hint) || (depth < SingularMinDepth && passedPawnPush<Us>(hint)) ? 1 : 0;
 
     if (depth >= SingularMinDepth) {
-        const int parent = parentExtension(flags);
-        const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
-        const int first = parent == 0 ? 2 : 1;
-        const int testDepth = singularTestDepth(depth);
-        if (extension < limit && lowValue >= beta && lowDepth >= testDepth) {
-            bool singular = true;
-            if (extension < first) {
-                const int bound = keepAboveMated(beta - singularMargin1(depth));
-                if (exclusionSearch<Us>(bound, testDepth, hint) >= bound) singular = false;
-                else extension = first;
-            }
-            if (singular) {
-                const int bound = keepAboveMated(beta - singularMargin2(depth));
-                if (exclusionSearch<Us>(bound, testDepth, hint) < bound) extension = limit;
-            }
-        }
+        bool tested = false;
+        extension = singularExtension(
+            extension, flags, beta, depth, lowValue, lowDepth,
+            [hint](int bound, int testDepth) { return exclusionSearch<Us>(bound, testDepth, hint); }, tested);
     }
 
     const int to = moveTo(hint);
@@ -205,17 +191,7 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     treePoll();
     if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, flags);
 
-    if (flags & CheckDraws) {
-        if (ply - MateScore >= beta) return beta;
-        if (MateScore - ply < beta) return beta - 1;
-    }
-    // The ply limit holds at every node, also those reached without CheckDraws
-    // (null-move children), so that no line outgrows the state stack.
-    if (ply >= PlyLimit) {
-        evaluate();
-        return s->evaluation;
-    }
-    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
     if (flags & Evaluate) evaluate();
 
     if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~EntryTests);

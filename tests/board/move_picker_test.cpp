@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "eval/evaluate.h"
+#include "tests/support/epd_files.h"
 
 namespace {
 
@@ -65,15 +65,7 @@ std::vector<Picked> drain(uint8_t stage) {
 }
 
 std::vector<std::string> fensOf(const char* file, int step) {
-    std::vector<std::string> fens;
-    std::ifstream in(std::string(TOLM_TEST_DATA) + "/" + file);
-    std::string line;
-    for (int n = 0; std::getline(in, line); ++n) {
-        if (n % step) continue;
-        line = line.substr(0, line.find(';'));
-        if (line.find_first_not_of(' ') != std::string::npos) fens.push_back(line);
-    }
-    return fens;
+    return readEpdFens(std::string(TOLM_TEST_DATA) + "/" + file, step);
 }
 
 // The legal moves the picker must hand out: all of them, every promotion piece included.

@@ -1,12 +1,12 @@
 // Perft over the published suite, the incremental state and the evaluation's
 // attack sets checked against slow recomputation at every node, and the
 // "perft" command's output.
-#include <cstdio>
 #include <cstring>
 
 #include "driver/perft.h"
 #include "movegen_test_helpers.h"
 #include "platform/output.h"
+#include "tests/support/engine_process.h"
 
 using namespace movegen_test;
 
@@ -118,14 +118,10 @@ TEST(Perft, CommandLeavesTheGainTableAsItWas) {
 
 // Perft from the command line of the engine itself, with its output format.
 TEST(Perft, CommandWritesPerMoveCountsAndTotal) {
-    const std::string command = std::string("printf 'position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\\nperft 2\\n"
-                                            "perft 0\\nquit\\n' | ") + TOLM_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
+    EngineProcess engine;
+    for (const char* line : {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "perft 2", "perft 0", "quit"})
+        engine.send(line);
+    const std::string output = engine.readToEnd();
     // Every promotion piece is a root move of its own, each with its own count.
     for (const char* line : {"a7a8q: 3\n", "a7a8r: 3\n", "a7a8b: 5\n", "a7a8n: 5\n", "e1d1: 5\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;

@@ -21,21 +21,28 @@ inline std::string mirrorMoveText(std::string move) {
     return move;
 }
 
+// A hash table of its own for a test suite, in ordinary pages, and the
+// engine's option values back when the suite is done.
+inline void usePrivateHash(uint64_t entries) {
+    releaseHash();
+    options.hashEntries = entries;
+    options.largePagesOption = false;
+    allocateHash();
+}
+inline void releasePrivateHash() {
+    releaseHash();
+    options.hashEntries = EngineOptions{}.hashEntries;
+    options.largePagesOption = EngineOptions{}.largePagesOption;
+}
+
 template <uint64_t HashEntries>
 class SearchFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         initTables();
-        releaseHash();
-        options.hashEntries = HashEntries;
-        options.largePagesOption = false;
-        allocateHash();
+        usePrivateHash(HashEntries);
     }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
+    static void TearDownTestSuite() { releasePrivateHash(); }
     void SetUp() override {
         newGameReset(true);
         printing = false;

@@ -144,6 +144,12 @@ std::vector<std::string> EngineProcess::readUntilPrefix(const std::string& prefi
     return readUntilMatch(prefix, true, timeoutMs);
 }
 
+std::string EngineProcess::readToEnd(int timeoutMs) {
+    std::string text;
+    while (auto line = readLine(timeoutMs)) text += *line + "\n";
+    return text;
+}
+
 std::vector<std::string> EngineProcess::exchange(const std::string& command, int timeoutMs) {
     send(command);
     send("isready");

@@ -48,6 +48,10 @@ public:
     std::vector<std::string> readUntil(const std::string& last, int timeoutMs = DefaultTimeoutMs);
     std::vector<std::string> readUntilPrefix(const std::string& prefix, int timeoutMs = DefaultTimeoutMs);
 
+    // Everything written until end of output, each line with its line feed; a
+    // read that times out ends it early.
+    std::string readToEnd(int timeoutMs = DefaultTimeoutMs);
+
     // Sends a command, then "isready", and returns the lines written before "readyok"
     // (what the command answered). Empty with a missing "readyok" marked by "<no readyok>".
     std::vector<std::string> exchange(const std::string& command, int timeoutMs = DefaultTimeoutMs);
