@@ -357,7 +357,10 @@ MoveWord* generateEvasions(MoveWord* list) {
     const int checker = board.squares[c];
     const Bitboard pawns = board.bitboards[S::Pawn];
 
-    if ((targets & checkers) && st->epSquare && c == (st->epSquare ^ 8)) {
+    // En passant takes the checking pawn, or lands between the king and the
+    // checking slider (a set-up position only: no game move leaves that check).
+    if (st->epSquare && (targets & squareBit(st->epSquare ^ 8)) &&
+        (c == (st->epSquare ^ 8) || (between[k][c] & squareBit(st->epSquare)))) {
         Bitboard from = pawnAttackTable[Them][st->epSquare] & pawns;
         while (from)
             *list++ = scoreWord(captureScore[S::Pawn][S::EnemyPawn],

@@ -1,5 +1,6 @@
-// Searches over pipes where the game turns on a promotion to a knight, rook or
-// bishop: the engine must see the defence and the win that only such a piece gives.
+// Searches over pipes that turn on rare moves: the defence and the win that
+// only a promotion to a knight, rook or bishop gives, and en passant as the one
+// answer to a check.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 
 namespace {
 
-class UnderpromotionTest : public GoTest {
+class RareMoveTest : public GoTest {
 protected:
     // The bestmove and the final line's score (side to move's view) of a depth search.
     std::pair<std::string, int> search(const std::string& fen, int depth) {
@@ -24,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(UnderpromotionTest, OnlyDefenceIsFoundAndNotScoredAsMated) {
+TEST_F(RareMoveTest, UnderpromotionIsTheOnlyDefenceIsFoundAndNotScoredAsMated) {
     struct Case {
         const char* fen;
         const char* defence;
@@ -44,11 +45,20 @@ TEST_F(UnderpromotionTest, OnlyDefenceIsFoundAndNotScoredAsMated) {
     }
 }
 
-TEST_F(UnderpromotionTest, OnlyWinIsFound) {
+TEST_F(RareMoveTest, UnderpromotionIsTheOnlyWinIsFound) {
     // c7c8q allows d4c4+ and stalemate after the capture; the rook wins.
     const auto [move, score] = search("8/2P5/8/8/3r4/8/2K5/k7 w - - 0 1", 10);
     EXPECT_EQ(move, "c7c8r");
     EXPECT_GT(score, 300);
+}
+
+TEST_F(RareMoveTest, EnPassantThatBlocksTheCheckIsTheOnlyMove) {
+    // The queen checks along f1-b5; the rooks, the knight and the d4 pawn cover
+    // every king square. Taking d4 en passant puts a pawn on d3.
+    const char* fen = "8/8/7R/1k1N4/3Pp3/8/8/R3KQ2 b - d3 0 1";
+    engine.send(std::string("position fen ") + fen);
+    EXPECT_EQ(legalMoves(), std::vector<std::string>{"e4d3"});
+    EXPECT_EQ(search(fen, 3).first, "e4d3");
 }
 
 }  // namespace
