@@ -29,6 +29,22 @@ TEST(Perft, SuiteMatchesPublishedCounts) {
     }
 }
 
+// Positions that turn on a promotion to a knight, rook or bishop (the search
+// tests' positions among them); counts from a separate slow generator.
+TEST(Perft, CountsEveryPromotionPiece) {
+    const PerftCase cases[] = {
+        {"qn6/pp6/8/5KN1/6Pk/R7/6p1/8 b - - 0 1", {11, 266, 4024, 82568}},
+        {"qn6/pp6/8/4B1K1/8/3N3k/6p1/4N2R b - - 0 1", {4, 112, 1371, 32993}},
+        {"8/2P5/8/8/3r4/8/2K5/k7 w - - 0 1", {7, 106, 1101, 15134}},
+        {"2n5/3P4/4k3/8/8/8/8/4K3 w - - 0 1", {13, 119, 1704, 14795}},
+    };
+    for (const PerftCase& c : cases) {
+        setPosition(c.fen);
+        for (size_t d = 1; d <= c.counts.size(); ++d)
+            EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+    }
+}
+
 TEST(Perft, RejectsDepthsOutsideItsRange) {
     setPosition(StartFen);
     EXPECT_EQ(perft(0), 0u);
