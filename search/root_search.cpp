@@ -450,7 +450,7 @@ bool instantAnswer(const PvEntry& stored, int64_t& estimate) {
         return false;
     }
     int64_t target = limits.targetTime;
-    if (stored.singularDepth >= f - std::min(f / 2, 12) && stored.singularBound < s - 10) {
+    if (stored.singularDepth >= singularTestDepth(f) && stored.singularBound < s - 10) {
         lastRootFlags.firstMoveStable = 1;
         lastRootFlags.singularLevel = 1;
         target = int64_t(limits.targetTime) * 30 / 100;

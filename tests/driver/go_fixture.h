@@ -20,13 +20,13 @@ const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point start) {
+inline long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+inline bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+inline std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> found;
     for (const std::string& line : lines)
         if (startsWith(line, prefix)) found.push_back(line);
