@@ -13,7 +13,7 @@
 
 #include "tests/support/engine_process.h"
 #include "platform/cpu.h"
-#include "process_tree.h"
+#include "tests/support/process_tree.h"
 
 namespace {
 
