@@ -94,12 +94,18 @@ void expectChildren(EngineProcess& engine, size_t count) {
         EXPECT_EQ(child.arguments[1], "child");
         EXPECT_EQ(child.arguments[2], std::to_string(engine.pid()));
         slots.insert(child.arguments[3]);
-        for (const auto& [fd, target] : descriptorsOf(child.pid)) {
-            if (fd <= 2) EXPECT_EQ(target, "/dev/null") << fd;
-            else EXPECT_TRUE(startsWith(target, "/memfd:TOLM_") && target.find(std::to_string(engine.pid())) != std::string::npos)
-                << fd << " " << target;
-        }
-        // The same tables as the master, each once.
+        // Once its set-up is done (it looks among its descriptors meanwhile):
+        // the same tables as the master, each once, and nothing else.
+        const std::string master = std::to_string(engine.pid());
+        auto onlyTables = [&] {
+            for (const auto& [fd, target] : descriptorsOf(child.pid))
+                if (fd <= 2 ? target != "/dev/null" : !startsWith(target, "/memfd:TOLM_") || target.find(master) == std::string::npos)
+                    return false;
+            return true;
+        };
+        for (int wait = 0; wait < 1000 && !onlyTables(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(onlyTables()) << child.pid;
         EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));
     }
     std::set<std::string> expected;
