@@ -30,6 +30,7 @@
 #include "driver/perft.h"
 #include "driver/position_command.h"
 #include "driver/test_mode.h"
+#include "driver/version.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
 #include "platform/output.h"
@@ -56,7 +57,7 @@ bool lineStartsWith(const char* word) { return std::strncmp(commandLine, word, s
 
 void writeUciReply() {
     int threadsMax = processorCount < 16 ? processorCount : 16;
-    writeOutput("id name Tolm 2.2\n");
+    writeOutput("id name %s %s\n", EngineName, EngineVersion);
     writeOutput("id author QuietHarbour\n");
     writeOutput("option name Hash type spin min 1 max 1024 default 16\n");
     writeOutput("option name Ponder type check default false\n");

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "search/root_search.h"
 
-SearchLimits limits = {0, 0, false, 128, false, {}, 0};
+SearchLimits limits = {0, 0, false, DepthLimit, false, {}, 0};
 int64_t searchStart = 0;
 int ownClock = OwnClockUnset;
 int ownIncrement = OwnClockUnset;
@@ -78,7 +78,7 @@ void readGoCommand(const char* line) {
     limits.searchMovesCount = 0;
     limits.targetTime = limits.hardLimit = 0;
     stopRequested = false;
-    limits.maxDepth = 128;
+    limits.maxDepth = DepthLimit;
     int clock[2] = {0, 0}, increment[2] = {0, 0};
     int movesToGo = 0, movetime = 0;
     bool ponder = false;
@@ -183,7 +183,7 @@ void ponderhitCommand() {
 }
 
 void resetSearchLimits() {
-    limits.maxDepth = 128;
+    limits.maxDepth = DepthLimit;
     limits.searchMovesActive = false;
     limits.searchMovesCount = 0;
     limits.movetimeGiven = false;

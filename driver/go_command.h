@@ -12,7 +12,7 @@ struct SearchLimits {
     int hardLimit;      // ms: stop at once when the elapsed time exceeds it
     int targetTime;     // ms: the time the search plans to use
     bool movetimeGiven;
-    int maxDepth;       // half-plies; iterations run while below it; 128 = no limit
+    int maxDepth;       // half-plies; iterations run while below it; DepthLimit = no limit
     bool searchMovesActive;
     Move searchMoves[256];
     int searchMovesCount;

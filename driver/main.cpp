@@ -8,6 +8,7 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/version.h"
 #include "parallel/hash_memory.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     if (isChildProcess) return 0;
 
     // Nothing is written before the banner, not even the hash memory's messages.
-    writeOutput("Tolm 2.2\n");
+    writeOutput("%s %s\n", EngineName, EngineVersion);
     // "tolm bench" from the shell: the bench run, then the program ends.
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
         setUpSearchMemory();

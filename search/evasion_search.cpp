@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
-
 // Steps shared by the evasion loops for one move after its extension is
 // known: the count limit and the futility of quiet evasions, the reduction and
 // the search with its re-search. Returns false when the move is skipped.
@@ -147,7 +145,7 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
             unmakeMove<Us>(hint);
             count = 0;
         } else {
-            uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws;
+            uint32_t childFlags = extensionFlags(extension) | EvaluatedChildFlags;
             if (hashValue >= beta && hashDepth >= depth - 12) childFlags |= NoNullMove;
             const int value = -scoutSearch<Them>(1 - beta, depth - 2 + extension, childFlags);
             unmakeMove<Us>(hint);

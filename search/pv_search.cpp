@@ -20,8 +20,6 @@ struct NodeMove {
 };
 constexpr int NodeMoveCapacity = 256;
 
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
-
 }  // namespace
 
 template <int Us>
@@ -83,7 +81,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             for (int i = 0; i < 5; ++i) {
                 const int bound = keepAboveMated(alpha - (8 << i));
                 if (hint != 0 && hintDepth >= depth - 8 && hintValue >= bound) break;
-                const int v = scoutSearch<Us>(bound, depth - 8, hint | ProbeHash | NoNullMove | NoKillerUpdate | NeedMove);
+                const int v = scoutSearch<Us>(bound, depth - 8, hint | DeepeningFlags);
                 if (v >= bound) {
                     if (s->hashMove != 0) hint = static_cast<Move>(s->hashMove);
                     hintDepth = depth - 8;

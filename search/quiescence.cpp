@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
-
 // The table test shared by both forms: a lower bound of any depth at or above
 // beta, or an upper bound at or below alpha, ends the node. Sets hashMove.
 inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {

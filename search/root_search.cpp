@@ -30,7 +30,7 @@ uint32_t multiPvList[MultiPvCapacity];
 Move bestMove = 0;
 int bestScore = 0;
 int prevScore = -MateScore;
-int lastIterationDepth = 128;
+int lastIterationDepth = DepthLimit;
 int lastRootScore = 0;
 int lastExactScore = 0;
 int timeFigure = 0;
@@ -149,8 +149,6 @@ void sortRootMoves() {
     }
 }
 
-constexpr uint32_t ScoutFlags = ProbeHash | CheckDraws | Evaluate;
-
 }  // namespace
 
 AspirationResult widenAspiration(AspirationWindow& w, int value) {
@@ -204,7 +202,7 @@ void clearRootBookkeeping() {
     instantCount = 0;
     rootFlags = {};
     lastRootFlags = {};
-    lastIterationDepth = 128;
+    lastIterationDepth = DepthLimit;
     rootMoveCount = 0;
     rootMoves[0] = {};
 }
@@ -323,7 +321,7 @@ int rootSearch(int alpha, int beta, int depth) {
         if (reducedDepth <= 1 || move == first) {
             v = -pvSearch<Them>(-beta, -alpha, reducedDepth, extensionFlags(extension));
         } else {
-            v = -scoutSearch<Them>(-alpha, reducedDepth, extensionFlags(extension) | ScoutFlags);
+            v = -scoutSearch<Them>(-alpha, reducedDepth, extensionFlags(extension) | ChildFlags);
             if (v > alpha) {
                 // Marks the failing move itself for the next iteration's ordering.
                 rootMoves[index].score = 1;
@@ -404,7 +402,7 @@ int multiPvSearch(int depth) {
         composeCurrentMove(move, j + 1);
         int extension = passedPawnPush<Us>(move) && depth < 16 ? 2 : 0;
         makeMove<Us>(move);
-        int v = -scoutSearch<Them>(-worst, depth - 2 + extension, extensionFlags(extension) | ScoutFlags);
+        int v = -scoutSearch<Them>(-worst, depth - 2 + extension, extensionFlags(extension) | ChildFlags);
         if (v > worst)
             v = -pvSearch<Them>(-MateScore, -worst, depth - 2 + extension, extensionFlags(extension));
         unmakeMove<Us>(move);
@@ -538,7 +536,7 @@ void iterativeDeepening() {
         }
         if (!noTimeLimit && rootMoveCount == 1) {
             int v = rootSearch<Us>(-MateScore, MateScore, 4);
-            lastIterationDepth = 128;
+            lastIterationDepth = DepthLimit;
             reportLine(6, -MateScore, MateScore, v);
             searching = false;
             reportBestMove();
@@ -608,7 +606,7 @@ void iterativeDeepening() {
     }
     searching = false;
     // Infinite analysis and pondering wait for "stop" or "ponderhit".
-    if (!(noTimeLimit && limits.maxDepth >= 128)) reportBestMove();
+    if (!(noTimeLimit && limits.maxDepth >= DepthLimit)) reportBestMove();
 }
 
 void startSearch() {

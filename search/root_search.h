@@ -76,5 +76,5 @@ void saveRootCopy();
 void restoreRootCopy();
 
 // Part of the new-game reset: bestMove, bestScore and every figure above to their
-// start values (lastIterationDepth 128).
+// start values (lastIterationDepth DepthLimit).
 void clearRootBookkeeping();

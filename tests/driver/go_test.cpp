@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "driver/version.h"
+#include "tests/support/engine_process.h"
 
 namespace {
+
+// The first line the engine writes.
+const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 using Clock = std::chrono::steady_clock;
 
@@ -37,16 +41,11 @@ class GoTest : public ::testing::Test {
 protected:
     EngineProcess engine;
 
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner)); }
 
     // Every line up to and including the bestmove line.
     std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
-        std::vector<std::string> lines;
-        while (auto line = engine.readLine(timeoutMs)) {
-            lines.push_back(*line);
-            if (startsWith(*line, "bestmove")) break;
-        }
-        return lines;
+        return engine.readUntilPrefix("bestmove", timeoutMs);
     }
 
     // Whatever the engine writes within the next ms milliseconds.
@@ -315,15 +314,6 @@ TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
     EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
 }
 
-// Lines up to and including the first that begins with prefix.
-std::vector<std::string> untilPrefix(EngineProcess& engine, const std::string& prefix) {
-    std::vector<std::string> lines;
-    while (auto line = engine.readLine()) {
-        lines.push_back(*line);
-        if (startsWith(*line, prefix)) break;
-    }
-    return lines;
-}
 
 // The test mode over a small op.epd in the working directory.
 class TestModeTest : public ::testing::Test {
@@ -349,7 +339,7 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     ASSERT_EQ(chdir(directory.c_str()), 0);
     EngineProcess engine;  // inherits the working directory
     ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
 
     std::vector<std::string> lines = engine.exchange("epd 3", 30000);
     ASSERT_EQ(lines.size(), 3u);
@@ -363,7 +353,7 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
     engine.send("ucinewgame");
     engine.send("go depth 2");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 TEST_F(TestModeTest, MissingFile) {
@@ -372,11 +362,11 @@ TEST_F(TestModeTest, MissingFile) {
     ASSERT_EQ(chdir(directory.c_str()), 0);
     EngineProcess engine;
     ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
     engine.send("go depth 1");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "driver/version.h"
+#include "tests/support/engine_process.h"
 #include "platform/cpu.h"
 
 namespace {
+
+// The first line the engine writes.
+const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 const std::string StartFenLine = "Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string AfterE4FenLine = "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
@@ -63,13 +67,13 @@ protected:
     EngineProcess engine;
 
     // Nothing comes before the banner.
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner)); }
 };
 
 TEST_F(Uci, HandshakeLineByLine) {
     engine.send("uci");
     const std::vector<std::string> expected = {
-        "id name Tolm 2.2",
+        "id name " + Banner,
         "id author QuietHarbour",
         "option name Hash type spin min 1 max 1024 default 16",
         "option name Ponder type check default false",
@@ -138,7 +142,7 @@ TEST(UciOptions, RestartsAndResetsAsTheOptionSays) {
     };
     for (const Case& c : cases) {
         EngineProcess engine;
-        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         engine.send("position startpos moves e2e4");
         EXPECT_EQ(engine.exchange(c.line), std::vector<std::string>{}) << c.line;
         EXPECT_EQ(fenLine(engine), c.resets ? StartFenLine : AfterE4FenLine) << c.line;
@@ -236,7 +240,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     enum End { Quit, EndOfInput, Terminate, Kill };
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
-        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
         for (const char* role : {"MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
-
 class NullWindowRulesTest : public SearchFixture<(1 << 16)> {
 protected:
     // A fresh table and position; returns the evaluation of the side to move.

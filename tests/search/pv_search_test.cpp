@@ -123,7 +123,7 @@ TEST_F(PvSearchTest, EvasionSearchTakesDeepPvEntriesEvenWhenAMoveIsNeeded) {
         setUp(mirrored ? mirrorFen(fen) : fen);
         const std::string block = mirrored ? mirrorMoveText("a3b1") : "a3b1";
         storePv(textToMove(block.c_str()), 1234, 40, 0, 0, 0);
-        EXPECT_EQ(scout(1000, 20, ChildNodeFlags | NeedMove), 1234);
+        EXPECT_EQ(scout(1000, 20, ChildFlags | NeedMove), 1234);
         EXPECT_EQ(text(currentState->hashMove), block);
     }
 }

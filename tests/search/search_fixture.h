@@ -14,9 +14,6 @@
 #include "parallel/hash_memory.h"
 #include "search/search.h"
 
-// The flags a parent hands to an ordinary child node.
-constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
-
 // The square names of a move text seen from the other side of the board.
 inline std::string mirrorMoveText(std::string move) {
     for (size_t i = 1; i < move.size() && i < 4; i += 2) move[i] = static_cast<char>('1' + ('8' - move[i]));
@@ -57,7 +54,7 @@ protected:
     static int pv(int alpha, int beta, int depth) {
         return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
     }
-    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
+    static int scout(int beta, int depth, uint32_t flags = ChildFlags) {
         return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
     }
     static std::string text(uint32_t move) {

@@ -22,7 +22,7 @@ namespace {
 
 class SearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    static int quiesce(int alpha, int beta, uint32_t flags = ChildNodeFlags) {
+    static int quiesce(int alpha, int beta, uint32_t flags = ChildFlags) {
         return whiteToMove() ? qSearch<White>(alpha, beta, 1, flags) : qSearch<Black>(alpha, beta, 1, flags);
     }
     static int quiesceInCheck(int alpha, int beta) {
