@@ -1,15 +1,14 @@
 // Speed of two engine binaries on the same work, run alternately in one
 // process so that a noisy machine slows both alike: the built-in bench and
 // "go depth N" from a few fixed positions. Prints the medians of each and
-// the ratio new/old of nodes per second; also checks that both searched the
+// the ratio new/old of nodes per second, by the clock and by the processor
+// time the engine used (less hurt when other work crowds the machine; for
+// the bench it includes the start-up); also checks that both searched the
 // same number of nodes (a speed change must not change the tree).
 //
 //   speed_compare --old PATH [--new PATH] [--rounds R] [--depth N] [--no-bench] [--no-depth]
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_process.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A depth search of a slow build may take minutes.
+constexpr int LongWaitMs = 600000;
 
 // Opening, middlegame, a tactical position and an endgame.
 const char* const DepthPositions[] = {
@@ -31,66 +35,6 @@ const char* const DepthPositions[] = {
     "fen 6k1/pp3ppp/4p3/2P5/1P1r4/P3K3/5PPP/2R5 b - - 0 30",
 };
 
-struct Engine {
-    int in = -1, out = -1;
-    pid_t pid = -1;
-    std::string buffer;
-};
-
-bool startEngine(Engine& e, const std::string& path, const char* argument) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
-    e.pid = fork();
-    if (e.pid < 0) return false;
-    if (e.pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
-        execl(path.c_str(), path.c_str(), argument, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    e.in = toChild[1];
-    e.out = fromChild[0];
-    e.buffer.clear();
-    return true;
-}
-
-void stopEngine(Engine& e) {
-    if (e.in >= 0) close(e.in);
-    int status = 0;
-    if (e.pid > 0) waitpid(e.pid, &status, 0);
-    if (e.out >= 0) close(e.out);
-    e = Engine{};
-}
-
-bool sendLine(Engine& e, const std::string& text) {
-    std::string line = text + "\n";
-    return write(e.in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-}
-
-// Waits for a line starting with prefix; false on end of output or after ten minutes.
-bool waitFor(Engine& e, const char* prefix, std::string* found = nullptr) {
-    for (;;) {
-        size_t nl;
-        while ((nl = e.buffer.find('\n')) != std::string::npos) {
-            std::string line = e.buffer.substr(0, nl);
-            e.buffer.erase(0, nl + 1);
-            if (line.rfind(prefix, 0) == 0) {
-                if (found) *found = line;
-                return true;
-            }
-        }
-        pollfd pfd{e.out, POLLIN, 0};
-        if (poll(&pfd, 1, 600000) <= 0) return false;
-        char chunk[4096];
-        ssize_t n = read(e.out, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        e.buffer.append(chunk, static_cast<size_t>(n));
-    }
-}
-
 unsigned long long numberAfter(const std::string& line, const char* word) {
     size_t at = line.find(word);
     return at == std::string::npos ? 0 : std::strtoull(line.c_str() + at + std::strlen(word), nullptr, 10);
@@ -98,41 +42,56 @@ unsigned long long numberAfter(const std::string& line, const char* word) {
 
 struct Run {
     unsigned long long nodes = 0;
-    double ms = 0;
+    double ms = 0;     // wall clock
+    double cpuMs = 0;  // user and system time of the engine process
     double nps() const { return ms > 0 ? nodes * 1000.0 / ms : 0; }
+    double cpuNps() const { return cpuMs > 0 ? nodes * 1000.0 / cpuMs : 0; }
 };
+
+// Processor time of all reaped children so far.
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The bench's own figures: its search time excludes start-up.
 bool runBench(const std::string& path, Run& run) {
-    Engine e;
-    if (!startEngine(e, path, "bench")) return false;
-    std::string timeLine, nodesLine;
-    bool ok = waitFor(e, "Total time (ms):", &timeLine) && waitFor(e, "Nodes searched:", &nodesLine);
-    stopEngine(e);
-    if (!ok) return false;
-    run.ms = static_cast<double>(numberAfter(timeLine, ":"));
-    run.nodes = numberAfter(nodesLine, ":");
+    const double cpuBefore = childrenCpuMs();
+    EngineProcess engine({"bench"}, path);
+    auto timeLine = engine.expect("Total time (ms):", LongWaitMs);
+    auto nodesLine = engine.expect("Nodes searched:", LongWaitMs);
+    if (!timeLine || !nodesLine) return false;
+    run.ms = static_cast<double>(numberAfter(*timeLine, ":"));
+    run.nodes = numberAfter(*nodesLine, ":");
+    if (!engine.waitExit()) return false;
+    run.cpuMs = childrenCpuMs() - cpuBefore;
     return true;
 }
 
 // Time from the go line to the bestmove line, with the tables cleared first.
 bool runDepth(const std::string& path, const char* position, int depth, Run& run) {
-    Engine e;
-    if (!startEngine(e, path, nullptr)) return false;
-    std::string nodesLine;
-    sendLine(e, "uci");
-    sendLine(e, "ucinewgame");
-    sendLine(e, std::string("position ") + position);
-    sendLine(e, "isready");
-    bool ok = waitFor(e, "readyok");
+    const double cpuBefore = childrenCpuMs();
+    EngineProcess engine({}, path);
+    engine.send("uci");
+    // The one-process search with the hash size of the bench.
+    engine.send("setoption name Threads value 1");
+    engine.send("setoption name Hash value 16");
+    engine.send("ucinewgame");
+    engine.send(std::string("position ") + position);
+    engine.send("isready");
+    if (!engine.expect("readyok")) return false;
     auto start = Clock::now();
-    ok = ok && sendLine(e, "go depth " + std::to_string(depth)) && waitFor(e, "info nodes", &nodesLine) &&
-         waitFor(e, "bestmove");
+    engine.send("go depth " + std::to_string(depth));
+    auto nodesLine = engine.expect("info nodes", LongWaitMs);
+    if (!nodesLine || !engine.expect("bestmove", LongWaitMs)) return false;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.nodes = numberAfter(nodesLine, "info nodes ");
-    sendLine(e, "quit");
-    stopEngine(e);
-    return ok;
+    run.nodes = numberAfter(*nodesLine, "info nodes ");
+    engine.send("quit");
+    if (!engine.waitExit()) return false;
+    run.cpuMs = childrenCpuMs() - cpuBefore;
+    return true;
 }
 
 double median(std::vector<double> v) {
@@ -143,21 +102,23 @@ double median(std::vector<double> v) {
 
 struct Series {
     std::string name;
-    std::vector<double> oldNps, newNps, oldMs, newMs;
+    std::vector<double> oldNps, newNps, oldMs, newMs, oldCpuNps, newCpuNps;
+    std::vector<double> pairRatios;  // new/old of runs made back to back
     unsigned long long oldNodes = 0, newNodes = 0;
 };
 
 void report(const Series& s) {
     double o = median(s.oldNps), n = median(s.newNps);
-    std::printf("%-10s old %9.0f nps (%7.0f ms)  new %9.0f nps (%7.0f ms)  ratio %.3f  nodes %llu%s\n",
-                s.name.c_str(), o, median(s.oldMs), n, median(s.newMs), o > 0 ? n / o : 0.0, s.newNodes,
+    double oc = median(s.oldCpuNps), nc = median(s.newCpuNps);
+    std::printf("%-9s old %8.0f nps %6.0f ms  new %8.0f nps %6.0f ms  ratio %.3f  cpu %.3f  paired %.3f  nodes %llu%s\n",
+                s.name.c_str(), o, median(s.oldMs), n, median(s.newMs), o > 0 ? n / o : 0.0, oc > 0 ? nc / oc : 0.0,
+                median(s.pairRatios), s.newNodes,
                 s.oldNodes == s.newNodes ? "" : (" (old " + std::to_string(s.oldNodes) + ", differs)").c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);
     std::string oldPath, newPath = TOLM_BINARY;
     int rounds = 5, depth = 16;
     bool bench = true, depthRuns = true;
@@ -191,42 +152,49 @@ int main(int argc, char** argv) {
     auto record = [](Series& s, bool isNew, const Run& r) {
         (isNew ? s.newNps : s.oldNps).push_back(r.nps());
         (isNew ? s.newMs : s.oldMs).push_back(r.ms);
+        (isNew ? s.newCpuNps : s.oldCpuNps).push_back(r.cpuNps());
         (isNew ? s.newNodes : s.oldNodes) = r.nodes;
     };
 
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate which binary goes first, so a slow phase of the machine hits both.
+    // Each piece of work runs on both binaries back to back, the order switching
+    // every time, so that a slow phase of the machine hits both alike.
+    bool newFirst = false;
+    auto runPair = [&](auto&& run, Series& series, Run totals[2]) {
+        Run r[2];  // [0] old, [1] new
         for (int turn = 0; turn < 2; ++turn) {
-            bool isNew = (turn == 0) == (round % 2 == 1);
+            const bool isNew = (turn == 0) == newFirst;
             const std::string& path = isNew ? newPath : oldPath;
-            if (bench) {
-                Run r;
-                if (!runBench(path, r)) {
-                    std::fprintf(stderr, "speed_compare: bench failed for %s\n", path.c_str());
-                    return 1;
-                }
-                record(benchSeries, isNew, r);
+            if (!run(path, r[isNew])) {
+                std::fprintf(stderr, "speed_compare: a run of %s failed\n", path.c_str());
+                std::exit(1);
             }
-            if (depthRuns) {
-                Run total;
-                for (size_t p = 0; p < positionCount; ++p) {
-                    Run r;
-                    if (!runDepth(path, DepthPositions[p], depth, r)) {
-                        std::fprintf(stderr, "speed_compare: depth search failed for %s\n", path.c_str());
-                        return 1;
-                    }
-                    record(depthSeries[p], isNew, r);
-                    total.nodes += r.nodes;
-                    total.ms += r.ms;
-                }
-                record(depthTotal, isNew, total);
-            }
+            record(series, isNew, r[isNew]);
+        }
+        newFirst = !newFirst;
+        series.pairRatios.push_back(r[0].nps() > 0 ? r[1].nps() / r[0].nps() : 0);
+        for (int i = 0; totals && i < 2; ++i) {
+            totals[i].nodes += r[i].nodes;
+            totals[i].ms += r[i].ms;
+            totals[i].cpuMs += r[i].cpuMs;
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (bench) runPair([](const std::string& path, Run& r) { return runBench(path, r); }, benchSeries, nullptr);
+        if (depthRuns) {
+            Run totals[2];
+            for (size_t p = 0; p < positionCount; ++p)
+                runPair([&](const std::string& path, Run& r) { return runDepth(path, DepthPositions[p], depth, r); },
+                        depthSeries[p], totals);
+            record(depthTotal, false, totals[0]);
+            record(depthTotal, true, totals[1]);
+            depthTotal.pairRatios.push_back(totals[0].nps() > 0 ? totals[1].nps() / totals[0].nps() : 0);
         }
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    std::printf("old: %s\nnew: %s\nmedians over %d rounds, depth %d\n", oldPath.c_str(), newPath.c_str(), rounds,
-                depth);
+    std::printf("old: %s\nnew: %s\nmedians over %d rounds, depth %d: nodes per second new/old by the clock "
+                "(ratio), by processor time (cpu), and of back-to-back pairs (paired)\n",
+                oldPath.c_str(), newPath.c_str(), rounds, depth);
     if (bench) report(benchSeries);
     if (depthRuns) {
         for (const Series& s : depthSeries) report(s);
