@@ -19,8 +19,9 @@ namespace {
 
 // Start-up steps 7 to 9, run at the first start and after every restart.
 void setUpSearchMemory() {
-    if (options.reallocateHash) allocateHash();
-    newGameReset(options.reallocateHash);
+    const bool allocate = hashAllocationNeeded();
+    if (allocate) allocateHash();
+    newGameReset(allocate);
 }
 
 // The process part of a restart: with one process only the new count is recorded.
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     writeOutput("%s %s\n", EngineName, EngineVersion);
     // "tolm bench" from the shell: the bench run, then the program ends.
     if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+        options.processCount = 1;  // the bench searches with this process alone
         setUpSearchMemory();
         ++startCount;
         benchCommand();
