@@ -2,20 +2,22 @@
 // back from the hash tables by playing the stored best moves forward.
 #include "driver/report.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/move_text.h"
 #include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/position_command.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/hash_table.h"
+#include "search/node_rules.h"
 #include "search/root_search.h"
+#include "search/time_control.h"
 
 Move pvLine[65];
 int pvLimit = 64;
@@ -27,9 +29,10 @@ ScoreText scoreText(int score) {
     return {"cp ", score};
 }
 
-uint64_t totalNodes() { return nodeCount; }
-
 namespace {
+
+int64_t lastInfoPrint = 0;
+char pendingInfo[64] = "";  // latest current-move line, empty once written
 
 int64_t nodesPerSecond() {
     int64_t elapsed = tickCount() - searchStart;
@@ -41,27 +44,6 @@ int selDepth() {
     int n = 0;
     while (n < 126 && stateStack[n + 1].attacks[0] != 0) ++n;
     return n;
-}
-
-// The stored move of the current position: the deepest transposition entry
-// with a move, replaced by a strictly deeper PV-hash entry.
-Move storedMove() {
-    uint64_t key = currentState->key;
-    uint32_t keyLow = static_cast<uint32_t>(key);
-    Move move = 0;
-    int depth = -1;
-    const TransEntry* t = transBucket(key);
-    for (int i = 0; i < BucketEntries; ++i) {
-        if (t[i].keyLow != keyLow || t[i].move == 0) continue;
-        int d = t[i].lowDepth > t[i].highDepth ? t[i].lowDepth : t[i].highDepth;
-        if (d > depth) depth = d, move = t[i].move;
-    }
-    const PvEntry* p = pvBucket(key);
-    for (int i = 0; i < BucketEntries; ++i) {
-        if (p[i].keyLow != keyLow || p[i].move == 0) continue;
-        if (p[i].depth > depth) depth = p[i].depth, move = p[i].move;
-    }
-    return move;
 }
 
 // The tables are shared hints: a stored move is made only when it is legal here.
@@ -91,6 +73,26 @@ bool isRootLegal(Move move, const Move* legal, int count) {
     return false;
 }
 
+// Appends the move to pvLine and makes it. The line ends after a move whose
+// position the searches score as drawn by rule (a repetition within the
+// fifty-move count, the game's moves included, or the count reaching 100),
+// so no printed line continues past a draw.
+void playPvMove(Move move) {
+    pvLine[pvIndex++] = move;
+    makeMoveAnySide(move);
+    if (drawnByRule()) pvLine[pvIndex] = 0;
+    else walkPv();
+    unmakeMoveAnySide(move);
+}
+
+// pvLine from the root: first, then the stored moves (at most 64 in all).
+void readPv(Move first) {
+    pvLimit = 64;
+    pvIndex = 0;
+    evaluate();
+    playPvMove(first);
+}
+
 }  // namespace
 
 void walkPv() {
@@ -100,41 +102,21 @@ void walkPv() {
         return;
     }
     // The entries' moves are chosen before evaluating, as the walk's order has it.
-    Move move = storedMove();
+    Move move = deepestStoredMove(currentState->key);
     evaluate();
     if (move == 0 || !playable(move)) {
         pvLine[pvIndex] = 0;
         return;
     }
-    pvLine[pvIndex++] = move;
-    makeMoveAnySide(move);
-    bool repeats = false;
-    int fifty = currentState->fiftyCount;
-    if (fifty >= 4) {
-        for (int back = 4; back <= fifty && back <= keyHistoryCount; back += 2) {
-            if (keyHistory[keyHistoryCount - back] == currentState->key) {
-                repeats = true;
-                break;
-            }
-        }
-    }
-    if (repeats) pvLine[pvIndex] = 0;
-    else walkPv();
-    unmakeMoveAnySide(move);
+    playPvMove(move);
 }
 
 void reportLine(int depth, int alpha, int beta, int score) {
     if (!printing) return;
     int sel = selDepth();
-    pvLimit = 64;
     Move first = bestMove != 0 ? bestMove : static_cast<Move>(rootMoves[0].move);
     if (first == 0) return;
-    evaluate();
-    pvLine[0] = first;
-    makeMoveAnySide(first);
-    pvIndex = 1;
-    walkPv();
-    unmakeMoveAnySide(first);
+    readPv(first);
     char text[64 * 6 + 8];
     pvText(pvLine, text, sizeof text);
     ScoreText s = scoreText(score);
@@ -151,15 +133,7 @@ void reportMultiPv(int depth, int last) {
         Move move = static_cast<Move>(entry & 0xFFFF);
         if (move == 0) break;
         int score = static_cast<int16_t>(entry >> 16);
-        std::memset(pvLine, 0, sizeof pvLine);
-        pvLimit = 63;
-        pvIndex = 0;
-        evaluate();
-        makeMoveAnySide(move);
-        walkPv();
-        unmakeMoveAnySide(move);
-        std::memmove(pvLine + 1, pvLine, 64 * sizeof(Move));
-        pvLine[0] = move;
+        readPv(move);
         char text[64 * 6 + 8];
         pvText(pvLine, text, sizeof text);
         ScoreText s = scoreText(score);
@@ -172,18 +146,18 @@ void reportMultiPv(int depth, int last) {
 void reportBestMove() {
     updateOwnClock();
     if (!printing) return;
-    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
     currentState = &stateStack[0];
     // A bestmove line is never illegal: a missing or stale best move gives way to
-    // the first legal move; without any legal move there is no bestmove line.
+    // the first legal move; without any legal move the game is over.
     Move legal[LegalMoveCapacity];
     int count = listLegalMoves(legal);
-    Move move = bestMove;
-    if (move == 0 && rootMoveCount == 0) return;
-    if (!isRootLegal(move, legal, count)) {
-        if (count == 0) return;
-        move = legal[0];
+    if (count == 0) {
+        writeOutput("bestmove (none)\n");
+        return;
     }
+    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
+    Move move = bestMove;
+    if (!isRootLegal(move, legal, count)) move = legal[0];
     evaluate();
     makeMoveAnySide(move);
     pvLimit = 1;
@@ -197,5 +171,28 @@ void reportBestMove() {
         writeOutput("bestmove %s ponder %s\n", text, ponder);
     } else {
         writeOutput("bestmove %s\n", text);
+    }
+}
+
+void reportCurrentMove(Move move, int number) {
+    char text[6];
+    moveToText(move, text);
+    std::snprintf(pendingInfo, sizeof pendingInfo, "info currmove %s currmovenumber %d\n", text, number);
+}
+
+void reportDepth(int plies) { writeOutput("info depth %d\n", plies); }
+
+void startProgressClock(int64_t now) {
+    lastInfoPrint = now;
+    pendingInfo[0] = '\0';
+}
+
+void writeProgress(int64_t now) {
+    if (printing && now - searchStart > 5000 && now - lastInfoPrint > 1000) {
+        lastInfoPrint = now;
+        if (pendingInfo[0] != '\0') {
+            writeOutput("%s", pendingInfo);
+            pendingInfo[0] = '\0';
+        }
     }
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/engine_state.h"
+#include "search/search_control.h"
 #include "platform/output.h"
 #include "platform/private_memory.h"
 #include "platform/process.h"

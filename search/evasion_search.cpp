@@ -6,9 +6,11 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
+#include "search/entry_tests.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 namespace {
 
@@ -48,22 +50,13 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
 
     int best = ply - MateScore;
     if (depth <= 1) return qEvasion<Us>(beta - 1, beta, 1, flags);
-    if (flags & CheckDraws) {
-        if (ply - MateScore >= beta) return beta;
-        if (MateScore - ply < beta) return beta - 1;
-    }
-    if (ply >= PlyLimit) {
-        evaluate();
-        return s->evaluation;
-    }
-    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
 
     Move hint = static_cast<Move>(flags & HintMoveMask);
     s->hashMove = hint;
     int hashDepth = -1;
     int hashValue = -MateScore;
-    if (const TransEntry* found = probeTrans()) {
-        const TransEntry entry = *found;
+    if (TransEntry entry; probeTrans(entry)) {
         if (entry.high < beta && entry.highDepth >= depth) return entry.high;
         if (entry.move != 0) {
             hint = entry.move;
@@ -117,25 +110,11 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
         count = 1;
         int extension = givesCheck<Us>(hint)
                             ? 1
-                            : std::max(singleReply, depth < 16 && passedPawnPush<Us>(hint) ? 1 : 0);
-        if (depth >= 16) {
-            const int parent = parentExtension(flags);
-            const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
-            const int first = parent == 0 ? 2 : 1;
-            const int testDepth = depth - std::min(depth / 2, 12);
-            if (extension < limit && hashValue >= beta && hashDepth >= testDepth) {
-                listUsed = true;
-                bool singular = true;
-                if (extension < first) {
-                    const int bound = keepAboveMated(beta - std::min(depth / 2, 16));
-                    if (exclusionInCheck<Us>(hint, bound, testDepth) >= bound) singular = false;
-                    else extension = first;
-                }
-                if (singular) {
-                    const int bound = keepAboveMated(beta - std::min(depth, 32));
-                    if (exclusionInCheck<Us>(hint, bound, testDepth) < bound) extension = limit;
-                }
-            }
+                            : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(hint) ? 1 : 0);
+        if (depth >= SingularMinDepth) {
+            extension = singularExtension(
+                extension, flags, beta, depth, hashValue, hashDepth,
+                [hint](int bound, int testDepth) { return exclusionInCheck<Us>(hint, bound, testDepth); }, listUsed);
         }
 
         makeMove<Us>(hint);
@@ -175,7 +154,8 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
             continue;
         }
         const bool check = givesCheck<Us>(m);
-        const int extension = check ? 1 : std::max(singleReply, depth < 16 && passedPawnPush<Us>(m) ? 1 : 0);
+        const int extension =
+            check ? 1 : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(m) ? 1 : 0);
         int value;
         if (!searchEvasion<Us>(m, check, extension, beta, depth, count, best, value)) continue;
         if (value > best) {
@@ -212,7 +192,7 @@ int exclusionInCheck(Move excluded, int beta, int depth) {
             continue;
         }
         const bool check = givesCheck<Us>(m);
-        const int extension = check || (depth < 16 && passedPawnPush<Us>(m)) ? 1 : 0;
+        const int extension = check || (depth < SingularMinDepth && passedPawnPush<Us>(m)) ? 1 : 0;
         int value;
         if (!searchEvasion<Us>(m, check, extension, beta, depth, count, best, value)) continue;
         if (value > best) {

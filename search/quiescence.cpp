@@ -15,9 +15,8 @@ namespace {
 // The table test shared by both forms: a lower bound of any depth at or above
 // beta, or an upper bound at or below alpha, ends the node. Sets hashMove.
 inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {
-    const TransEntry* found = probeTrans();
-    if (!found) return false;
-    const TransEntry entry = *found;
+    TransEntry entry;
+    if (!probeTrans(entry)) return false;
     if (entry.lowDepth != 0) {
         if (entry.low >= beta) {
             value = entry.low;
@@ -29,6 +28,17 @@ inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {
         value = entry.high;
         return true;
     }
+    return false;
+}
+
+// Folds a move's value into best and alpha; true when it reaches beta, which
+// ends the node with that value.
+inline bool raiseBest(int value, int& best, int& alpha, int beta) {
+    if (value <= best) return false;
+    best = value;
+    if (value <= alpha) return false;
+    if (value >= beta) return true;
+    alpha = value;
     return false;
 }
 
@@ -75,15 +85,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
             makeMove<Us>(hashMove);
             value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
             unmakeMove<Us>(hashMove);
-            if (value > best) {
-                best = value;
-                if (value > alpha) {
-                    if (value >= beta) {
-                        storeLower(hashMove, value, 1);
-                        return value;
-                    }
-                    alpha = value;
-                }
+            if (raiseBest(value, best, alpha, beta)) {
+                storeLower(hashMove, value, 1);
+                return value;
             }
             if (!forcing && (depth < -2 || (depth < 0 && eval + 50 < alpha)) && alpha >= beta - 1) return alpha;
         }
@@ -100,15 +104,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) {
-                    storeLower(m, value, 1);
-                    return value;
-                }
-                alpha = value;
-            }
+        if (raiseBest(value, best, alpha, beta)) {
+            storeLower(m, value, 1);
+            return value;
         }
     }
 
@@ -128,15 +126,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         value = -qEvasion<Them>(-beta, -alpha, depth - 1, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) {
-                    storeLower(m, value, 1);
-                    return value;
-                }
-                alpha = value;
-            }
+        if (raiseBest(value, best, alpha, beta)) {
+            storeLower(m, value, 1);
+            return value;
         }
     }
 
@@ -158,16 +150,10 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
             makeMove<Us>(m);
             value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
             unmakeMove<Us>(m);
-            if (value > best) {
-                best = value;
-                if (value > alpha) {
-                    if (value >= beta) {
-                        updateKillers(m);
-                        storeLower(m, value, 1);
-                        return value;
-                    }
-                    alpha = value;
-                }
+            if (raiseBest(value, best, alpha, beta)) {
+                updateKillers(m);
+                storeLower(m, value, 1);
+                return value;
             }
         }
     }
@@ -242,13 +228,7 @@ int qEvasion(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         const int value = -qSearch<Them>(-beta, -alpha, childDepth, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) return value;
-                alpha = value;
-            }
-        }
+        if (raiseBest(value, best, alpha, beta)) return value;
     }
     return best;
 }

@@ -5,11 +5,16 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
-#include "driver/input_poll.h"
+#include "parallel/process_model.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "search/search_poll.h"
 #include "platform/process.h"
+#include "search/entry_tests.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 uint64_t lastPollNodes = 0;
 
@@ -52,14 +57,12 @@ constexpr int BadCapturePruneMaxDepth = 5;
 constexpr int ReductionMinDepth = 6;
 constexpr int ReductionFromCount = 4;
 constexpr int ReducedDepthFloor = 3;
-constexpr int SingularMinDepth = 16;  // the passed-pawn and recapture extensions stop here
-constexpr int singularTestDepth(int depth) { return depth - std::min(depth / 2, 12); }
-constexpr int singularMargin1(int depth) { return std::min(depth / 2, 16); }
-constexpr int singularMargin2(int depth) { return std::min(depth, 32); }
 constexpr int RecaptureExtension = 2;
 
-// Only the master reads input and watches the clock inside the tree.
+// Every process adds its nodes to the shared total and reads its messages;
+// only the master reads input and watches the clock inside the tree.
 inline void treePoll() {
+    addNodes();
     if (!isChildProcess) pollIfDue();
 }
 
@@ -68,9 +71,11 @@ inline void treePoll() {
 // and late-move reductions. skip is the move already searched (or excluded);
 // threat the square the null move showed to be attacked. Returns the best
 // value; on a value >= beta it stops at once and reports the move in cutMove.
+// With a split point, every legal move after the node's first that survives
+// the pruning goes into it instead of being searched.
 template <int Us>
 int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, int& count, bool& futile,
-                   Move& cutMove) {
+                   Move& cutMove, SplitPoint* split = nullptr) {
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int eval = s->evaluation;
@@ -96,8 +101,6 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
     }
     const bool pieces = hasPieces<Us>();
 
-    // A split point for the remaining moves would be opened here (depth >= 10,
-    // more than one process, master only); later moves would then be queued.
     Move m;
     while ((m = pickMove<Us>()) != 0) {
         if (m == skip || !isLegalMove<Us>(m)) continue;
@@ -144,6 +147,10 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
             if (stage == StageBadCaptures && depth <= BadCapturePruneMaxDepth && !check) continue;
         }
 
+        if (split && count >= 2) {
+            addSplitMove(*split, m, reducedDepth, newDepth, extension, stage);
+            continue;
+        }
         const uint32_t childFlags = extensionFlags(extension) | ChildFlags;
         makeMove<Us>(m);
         int value = -scoutSearch<Them>(1 - beta, reducedDepth, childFlags);
@@ -169,22 +176,10 @@ int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowVal
     int extension = givesCheck<Us>(hint) || (depth < SingularMinDepth && passedPawnPush<Us>(hint)) ? 1 : 0;
 
     if (depth >= SingularMinDepth) {
-        const int parent = parentExtension(flags);
-        const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
-        const int first = parent == 0 ? 2 : 1;
-        const int testDepth = singularTestDepth(depth);
-        if (extension < limit && lowValue >= beta && lowDepth >= testDepth) {
-            bool singular = true;
-            if (extension < first) {
-                const int bound = keepAboveMated(beta - singularMargin1(depth));
-                if (exclusionSearch<Us>(bound, testDepth, hint) >= bound) singular = false;
-                else extension = first;
-            }
-            if (singular) {
-                const int bound = keepAboveMated(beta - singularMargin2(depth));
-                if (exclusionSearch<Us>(bound, testDepth, hint) < bound) extension = limit;
-            }
-        }
+        bool tested = false;
+        extension = singularExtension(
+            extension, flags, beta, depth, lowValue, lowDepth,
+            [hint](int bound, int testDepth) { return exclusionSearch<Us>(bound, testDepth, hint); }, tested);
     }
 
     const int to = moveTo(hint);
@@ -205,17 +200,7 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     treePoll();
     if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, flags);
 
-    if (flags & CheckDraws) {
-        if (ply - MateScore >= beta) return beta;
-        if (MateScore - ply < beta) return beta - 1;
-    }
-    // The ply limit holds at every node, also those reached without CheckDraws
-    // (null-move children), so that no line outgrows the state stack.
-    if (ply >= PlyLimit) {
-        evaluate();
-        return s->evaluation;
-    }
-    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
     if (flags & Evaluate) evaluate();
 
     if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~EntryTests);
@@ -236,8 +221,7 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     s->hashMove = hint;
     int lowValue = -MateScore, lowDepth = -1;
     int highValue = MateScore, highDepth = 0;
-    if (const TransEntry* found = probeTrans()) {
-        const TransEntry entry = *found;
+    if (TransEntry entry; probeTrans(entry)) {
         if (entry.highDepth > 0) {
             highValue = entry.high;
             highDepth = entry.highDepth;
@@ -303,9 +287,11 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
 
     int count = 0;
     Move cutMove = 0;
+    int hintExtension = 0;
     if (hint != 0 && isValidMove<Us>(hint) && isLegalMove<Us>(hint)) {
         count = 1;
         const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth);
+        hintExtension = extension;
         uint32_t childFlags = extensionFlags(extension) | ChildFlags;
         if (lowValue >= beta && lowDepth >= depth - LowerBoundSlack) childFlags |= NoNullMove;
         makeMove<Us>(hint);
@@ -318,13 +304,26 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     }
 
     bool futile = false;
-    if (cutMove == 0) best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove);
+    bool splitOpened = false;
+    if (cutMove == 0) {
+        SplitPoint* split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, beta - 1, beta, false, hintExtension)
+                                                     : nullptr;
+        best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove, split);
+        if (split && cutMove == 0 && split->moveCount > 0) {
+            const SplitResult result = runSplit<Us>(ply, best);
+            if (result.probed) return result.value;
+            splitOpened = true;
+            best = result.value;
+            if (result.cutoff) cutMove = result.move;
+        }
+    }
 
     if (cutMove != 0) {
         s->hashMove = cutMove;
         if (depth >= ClampMinDepth && best > beta) best = beta;
         storeLower(cutMove, best, depth);
-        if (isQuietMove(cutMove)) updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint);
+        if (isQuietMove(cutMove))
+            updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint && !splitOpened);
         return best;
     }
 

@@ -29,6 +29,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
 #include "platform/cpu.h"
 #include "platform/process.h"

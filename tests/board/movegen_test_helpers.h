@@ -15,7 +15,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "tests/support/epd_files.h"
 

@@ -30,8 +30,9 @@ TEST(Bench, SameSignatureInsideTheCommandLoop) {
     std::string expected;
     ASSERT_TRUE(stored >> expected);
 
-    // After a search has filled the tables, bench clears them first.
-    EngineProcess engine;
+    // After a search has filled the tables, bench clears them first; with
+    // children running it still searches with one process.
+    EngineProcess engine({}, {}, 4);
     engine.send("position startpos moves e2e4");
     engine.send("go depth 5");
     ASSERT_TRUE(engine.expect("bestmove "));

@@ -12,7 +12,8 @@
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "tests/support/epd_files.h"
 

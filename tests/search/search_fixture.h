@@ -5,14 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
+#include "search/hash_table.h"
 #include "search/search.h"
+
+// A copy of the current position's transposition entry (its date refreshed), or none.
+inline std::optional<TransEntry> transEntry() {
+    TransEntry entry;
+    if (!probeTrans(entry)) return std::nullopt;
+    return entry;
+}
 
 // The square names of a move text seen from the other side of the board.
 inline std::string mirrorMoveText(std::string move) {
@@ -20,21 +30,28 @@ inline std::string mirrorMoveText(std::string move) {
     return move;
 }
 
+// A hash table of its own for a test suite, in ordinary pages, and the
+// engine's option values back when the suite is done.
+inline void usePrivateHash(uint64_t entries) {
+    releaseHash();
+    options.hashEntries = entries;
+    options.largePagesOption = false;
+    allocateHash();
+}
+inline void releasePrivateHash() {
+    releaseHash();
+    options.hashEntries = EngineOptions{}.hashEntries;
+    options.largePagesOption = EngineOptions{}.largePagesOption;
+}
+
 template <uint64_t HashEntries>
 class SearchFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         initTables();
-        releaseHash();
-        options.hashEntries = HashEntries;
-        options.largePagesOption = false;
-        allocateHash();
+        usePrivateHash(HashEntries);
     }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
+    static void TearDownTestSuite() { releasePrivateHash(); }
     void SetUp() override {
         newGameReset(true);
         printing = false;

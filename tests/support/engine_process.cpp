@@ -27,7 +27,7 @@ bool startsWith(const std::string& line, const std::string& prefix) { return lin
 
 }  // namespace
 
-EngineProcess::EngineProcess(const std::vector<std::string>& arguments, const std::string& binary) {
+EngineProcess::EngineProcess(const std::vector<std::string>& arguments, const std::string& binary, int threads) {
     signal(SIGPIPE, SIG_IGN);  // writing to an engine that has ended must not kill the caller
     int toEngine[2], fromEngine[2];
     if (pipe2(toEngine, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -57,6 +57,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& arguments, const st
         closeOutput();
         throw std::runtime_error("fork failed");
     }
+    if (threads > 0 && arguments.empty()) send("setoption name Threads value " + std::to_string(threads));
 }
 
 EngineProcess::~EngineProcess() {
@@ -142,6 +143,12 @@ std::vector<std::string> EngineProcess::readUntil(const std::string& last, int t
 
 std::vector<std::string> EngineProcess::readUntilPrefix(const std::string& prefix, int timeoutMs) {
     return readUntilMatch(prefix, true, timeoutMs);
+}
+
+std::string EngineProcess::readToEnd(int timeoutMs) {
+    std::string text;
+    while (auto line = readLine(timeoutMs)) text += *line + "\n";
+    return text;
 }
 
 std::vector<std::string> EngineProcess::exchange(const std::string& command, int timeoutMs) {

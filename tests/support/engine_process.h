@@ -17,7 +17,12 @@ public:
     static constexpr int DefaultTimeoutMs = 20000;
 
     // Starts binary (the engine built with this tree when empty) with arguments.
-    explicit EngineProcess(const std::vector<std::string>& arguments = {}, const std::string& binary = {});
+    // Searches are deterministic only with one process, so the engine is told
+    // "Threads <threads>" at once (1 unless said otherwise; EngineDefaultThreads
+    // leaves the engine's own default); not when arguments are given.
+    static constexpr int EngineDefaultThreads = 0;
+    explicit EngineProcess(const std::vector<std::string>& arguments = {}, const std::string& binary = {},
+                           int threads = 1);
     ~EngineProcess();
 
     EngineProcess(const EngineProcess&) = delete;
@@ -47,6 +52,10 @@ public:
     // output the lines read so far (the last element then does not match).
     std::vector<std::string> readUntil(const std::string& last, int timeoutMs = DefaultTimeoutMs);
     std::vector<std::string> readUntilPrefix(const std::string& prefix, int timeoutMs = DefaultTimeoutMs);
+
+    // Everything written until end of output, each line with its line feed; a
+    // read that times out ends it early.
+    std::string readToEnd(int timeoutMs = DefaultTimeoutMs);
 
     // Sends a command, then "isready", and returns the lines written before "readyok"
     // (what the command answered). Empty with a missing "readyok" marked by "<no readyok>".
