@@ -23,8 +23,9 @@ namespace {
 
 // Start-up steps 7 and 8, run at the first start and after every restart.
 void setUpSearchMemory() {
-    if (options.reallocateHash) allocateHash();
-    newGameReset(options.reallocateHash);
+    const bool allocate = hashAllocationNeeded();
+    if (allocate) allocateHash();
+    newGameReset(allocate);
 }
 
 // A child builds its own tables, opens the shared ones and helps for ever.

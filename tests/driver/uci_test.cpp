@@ -235,6 +235,25 @@ TEST_F(Uci, OverlongLinesAreConsumedWhole) {
     EXPECT_TRUE(startsWith(*fen, "Fen: rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -")) << *fen;
 }
 
+// Alone, the engine keeps its transposition table out of shared memory; once
+// helpers are to run, the table is remade as a memory file they can open.
+TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+    const std::string name = "/memfd:TOLM_HASH_" + std::to_string(engine.pid()) + " (deleted)";
+    auto shared = [&] {
+        std::vector<std::string> targets = descriptorTargets(engine.pid());
+        return std::find(targets.begin(), targets.end(), name) != targets.end();
+    };
+    ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
+    EXPECT_FALSE(shared());
+    ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
+    EXPECT_TRUE(shared());
+    engine.send("go depth 6");
+    EXPECT_TRUE(engine.expect("bestmove").has_value());
+}
+
 // The engine's tables are memory files named with its process id, private to
 // it and its children, and nothing is left anywhere however it ends.
 TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
@@ -242,9 +261,12 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-        ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
+        // With a helper the transposition table is shared too (alone it is private memory).
+        ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
-        for (const char* role : {"MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
+        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH"};
+        if (threadsMax() >= 2) roles.push_back("HASH");
+        for (const char* role : roles) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";
             EXPECT_NE(std::find(targets.begin(), targets.end(), name), targets.end()) << name;
         }

@@ -155,6 +155,8 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
         ASSERT_TRUE(answersReady(engine)) << i;
         ASSERT_EQ(awaitChildren(engine.pid(), childrenFor(threads)).size(), childrenFor(threads)) << i;
     }
+    // Alone again, as at the start (the transposition table private once more).
+    engine.exchange("setoption name Threads value 1");
     engine.send("setoption name Hash value 2");
     engine.exchange("isready");
     std::multiset<std::string> now = memoryFiles(engine.pid());
