@@ -3,13 +3,29 @@
 #include "eval/pawns.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/position.h"
 #include "eval/eval_util.h"
 #include "eval/weights.h"
+#include "platform/private_memory.h"
+#include "platform/shared_memory.h"
 
-alignas(64) PawnEntry pawnHash[PawnHashEntries];
+namespace {
+
+PawnEntry* makePawnHash() {
+    constexpr size_t bytes = sizeof(PawnEntry) * PawnHashEntries;
+    if (void* memory = allocatePrivateMemory(bytes)) return static_cast<PawnEntry*>(memory);
+    void* memory = std::aligned_alloc(64, bytes);  // plain pages
+    if (!memory) fatalError("pawn hash");
+    std::memset(memory, 0, bytes);
+    return static_cast<PawnEntry*>(memory);
+}
+
+}  // namespace
+
+PawnEntry* const pawnHash = makePawnHash();
 
 namespace {
 
