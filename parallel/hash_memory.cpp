@@ -80,8 +80,17 @@ void releaseTransTable() {
 
 void allocateInMaster() {
     char name[64];
-    // The old mapping goes first, so old and new never both hold memory.
-    if (hashAllocated) releaseTransTable();
+    // A Threads change that turns the table private or shared keeps its
+    // contents: the old table lives until they are copied into the new one.
+    // Any other reallocation makes a new, empty table, and the old one goes
+    // first, so that old and new never both hold memory.
+    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket;
+    TransEntry* oldTable = transTable;
+    const uint64_t oldEntries = transTableEntries;
+    const size_t oldBytes = transMappedBytes;
+    const bool oldPrivate = transTablePrivate, oldZero = transTableZero, oldHuge = largePageHash;
+    if (hashAllocated && !keepContents) releaseTransTable();
+    transTablePrivate = false;
 
     // A power of two from one bucket to the 1 GB of the largest Hash option.
     uint64_t asked = std::clamp<uint64_t>(options.hashEntries, BucketEntries, MaxHashEntries);
@@ -106,7 +115,13 @@ void allocateInMaster() {
     transTableEntries = entries;
     largePageHash = huge;
     transTableZero = true;  // a new mapping comes zero-filled
-    if (huge) writeOutput("Large page hash\n");
+    if (keepContents) {
+        if (entries == oldEntries && !oldZero) std::memcpy(static_cast<void*>(base), oldTable, oldBytes);
+        transTableZero = entries == oldEntries ? oldZero : true;
+        if (oldPrivate) releasePrivateMemory(oldTable, oldBytes);
+        else releaseSharedMemory(oldTable, oldBytes);
+    }
+    if (huge && !(keepContents && oldHuge)) writeOutput("Large page hash\n");
     if (entries != wanted) {
         writeOutput("info string Hash reduced to %llu KB: the system refused %llu KB\n",
                     static_cast<unsigned long long>(entries * sizeof(TransEntry) / 1024),
