@@ -6,6 +6,7 @@
 
 #include "driver/perft.h"
 #include "movegen_test_helpers.h"
+#include "tests/driver/engine_process.h"
 #include "platform/output.h"
 
 using namespace movegen_test;
@@ -102,14 +103,11 @@ TEST(Perft, CommandLeavesTheGainTableAsItWas) {
 
 // Perft from the command line of the engine itself, with its output format.
 TEST(Perft, CommandWritesPerMoveCountsAndTotal) {
-    const std::string command = std::string("printf 'position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\\nperft 2\\n"
-                                            "perft 0\\nquit\\n' | ") + TOLM_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    EngineProcess engine;
+    for (const char* line : {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "perft 2", "perft 0", "quit"})
+        engine.send(line);
     std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
+    while (auto line = engine.readLine()) output += *line + "\n";
     // Every promotion piece is a root move of its own, each with its own count.
     for (const char* line : {"a7a8q: 3\n", "a7a8r: 3\n", "a7a8b: 5\n", "a7a8n: 5\n", "e1d1: 5\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;

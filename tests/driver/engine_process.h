@@ -3,6 +3,10 @@
 // it; the process is always killed and reaped when the object goes away.
 #pragma once
 
+#ifdef _WIN32
+#include "engine_process_windows.h"
+#else
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,3 +180,5 @@ private:
     bool exited_ = false;
     int status_ = -1;
 };
+
+#endif  // _WIN32

@@ -2,8 +2,12 @@
 // positions and bad input, how it ends, and what it leaves behind.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -32,6 +36,7 @@ std::string threadsLine(int max, int current) {
 
 int threadsMax() { return std::min(logicalProcessorCount(), 16); }
 
+#ifndef _WIN32
 // Targets of the descriptors of a process (its memory files among them).
 std::vector<std::string> descriptorTargets(pid_t pid) {
     std::vector<std::string> targets;
@@ -57,6 +62,7 @@ std::vector<std::string> leftInDevShm() {
     }
     return left;
 }
+#endif
 
 class Uci : public ::testing::Test {
 protected:
@@ -230,6 +236,35 @@ TEST_F(Uci, OverlongLinesAreConsumedWhole) {
     EXPECT_TRUE(startsWith(*fen, "Fen: rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -")) << *fen;
 }
 
+#ifdef _WIN32
+// The engine's tables are file mappings named with its process id, which
+// another process can open while the engine runs; however it ends, the system
+// frees them with its last handle.
+TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
+    enum End { Quit, EndOfInput, Terminate };
+    const char* roles[] = {"MAGIC", "MATERIAL", "HASH", "PV_HASH"};
+    auto mappingName = [](const char* role, int pid) { return "TOLM_" + std::string(role) + "_" + std::to_string(pid); };
+    for (End end : {Quit, EndOfInput, Terminate}) {
+        EngineProcess engine;
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
+        for (const char* role : roles) {
+            HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName(role, engine.pid()).c_str());
+            EXPECT_NE(mapping, nullptr) << role;
+            if (mapping != nullptr) CloseHandle(mapping);
+        }
+        switch (end) {
+            case Quit: engine.send("quit"); break;
+            case EndOfInput: engine.closeInput(); break;
+            case Terminate: engine.kill(); break;
+        }
+        EXPECT_TRUE(engine.waitExit().has_value()) << end;
+        for (const char* role : roles)
+            EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName(role, engine.pid()).c_str()), nullptr)
+                << role << " " << end;
+    }
+}
+#else
 // The engine's tables are memory files named with its process id, private to
 // it and its children, and nothing is left anywhere however it ends.
 TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
@@ -254,5 +289,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         EXPECT_EQ(leftInDevShm(), std::vector<std::string>{}) << end;
     }
 }
+
+#endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "eval/pawns.h"
 #include "eval_test_support.h"
 #include "platform/cpu.h"
+#include "tests/driver/engine_process.h"
 
 namespace {
 
@@ -316,15 +317,12 @@ TEST(Evaluate, GainTableLearnsFromQuietMovesOnly) {
 }
 
 TEST(EvalCommand, ReportsScoreAndMaterialEntry) {
-    std::string command = std::string("printf 'position fen k7/8/8/8/8/8/8/1QQQK3 w - - 0 1\\neval\\n"
-                                      "position startpos moves e2e4\\neval\\nquit\\n' | ") +
-                          TOLM_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    EngineProcess engine;
+    for (const char* line : {"position fen k7/8/8/8/8/8/8/1QQQK3 w - - 0 1", "eval", "position startpos moves e2e4",
+                             "eval", "quit"})
+        engine.send(line);
     std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
+    while (auto line = engine.readLine()) output += *line + "\n";
 
     setPosition("k7/8/8/8/8/8/8/1QQQK3 w - - 0 1");
     evaluateFresh();
