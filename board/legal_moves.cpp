@@ -24,21 +24,9 @@ int legalMovesOf(Move* moves) {
     st->targets = savedTargets;
 
     int count = 0;
-    for (const MoveWord* w = words; *w; ++w) {
+    for (const MoveWord* w = words; *w && count < LegalMoveCapacity; ++w) {
         const Move move = static_cast<Move>(*w);
-        // The generators give only checking knight promotions; every queen
-        // promotion below stands for all four pieces.
-        if ((move & 0xF000) == PromoteKnight || !isLegalMove<Us>(move)) continue;
-        if (count > LegalMoveCapacity - 4) break;
-        if ((move & 0xF000) == PromoteQueen) {
-            const Move base = move & 0x0FFF;
-            moves[count++] = base | PromoteQueen;
-            moves[count++] = base | PromoteRook;
-            moves[count++] = base | (isLightSquare(moveTo(move)) ? PromoteLightBishop : PromoteDarkBishop);
-            moves[count++] = base | PromoteKnight;
-        } else {
-            moves[count++] = move;
-        }
+        if (isLegalMove<Us>(move)) moves[count++] = move;
     }
     return count;
 }

@@ -81,43 +81,43 @@ Move pickMove() {
     constexpr int Them = Us ^ 1;
     PositionState* st = currentState;
     switch (st->stage) {
-    case 0: {
+    case StageOrdinary: {
         st->targets = board.bitboards[WhitePieces + Them];
         MoveWord* end = generateCaptures<Us>(st->moveList);
         st->quietStart = st->nextMove = partitionCaptures<Us>(st->moveList, end);
-        st->stage = 1;
+        st->stage = StageGoodCaptures;
     }
         [[fallthrough]];
-    case 1:
+    case StageGoodCaptures:
         if (Move m = selectBestMove(st->nextMove)) return m;
-        st->stage = 2;
+        st->stage = StageKillersNext;
         [[fallthrough]];
-    case 2:
-        st->stage = 3;
+    case StageKillersNext:
+        st->stage = StageKiller1;
         if (usableStoredMove<Us>(st->killers[0])) return st->killers[0];
         [[fallthrough]];
-    case 3:
-        st->stage = 4;
+    case StageKiller1:
+        st->stage = StageKiller2;
         if (usableStoredMove<Us>(st->killers[1])) return st->killers[1];
         [[fallthrough]];
-    case 4: {
-        st->stage = 5;
+    case StageKiller2: {
+        st->stage = StageCounter1;
         Move c = st->counterMoves[0];
         if (c != st->killers[0] && c != st->killers[1] && usableStoredMove<Us>(c)) return c;
     }
         [[fallthrough]];
-    case 5: {
-        st->stage = 6;
+    case StageCounter1: {
+        st->stage = StageCounter2;
         Move c = st->counterMoves[1];
         if (c != st->killers[0] && c != st->killers[1] && usableStoredMove<Us>(c)) return c;
     }
         [[fallthrough]];
-    case 6:
+    case StageCounter2:
         generateQuietMoves<Us>(st->quietStart);
         st->nextMove = st->quietStart;
-        st->stage = 7;
+        st->stage = StageQuiets;
         [[fallthrough]];
-    case 7:
+    case StageQuiets:
         for (;;) {
             Move m;
             if (st->pickFlags & PickInListOrder) {
@@ -134,39 +134,39 @@ Move pickMove() {
                 continue;
             return m;
         }
-        st->stage = 8;
+        st->stage = StageBadCapturesNext;
         [[fallthrough]];
-    case 8:
+    case StageBadCapturesNext:
         *st->quietStart = 0;  // the bad captures end where the quiet moves began
         st->nextMove = st->moveList;
-        st->stage = 9;
+        st->stage = StageBadCaptures;
         [[fallthrough]];
-    case 9:
+    case StageBadCaptures:
         return selectBestMove(st->nextMove);
-    case 10:
+    case StageEvasions:
         st->targets = ~Bitboard(0);
         generateEvasions<Us>(st->moveList);
         scoreQuietMoves(st->moveList);
         st->nextMove = st->moveList;
-        st->stage = 11;
+        st->stage = StageEvasionList;
         [[fallthrough]];
-    case 11:
+    case StageEvasionList:
         return selectBestMove(st->nextMove);
-    case 12:
+    case StageCapturesAndChecks:
         generateCaptures<Us>(st->moveList);
         st->nextMove = st->moveList;
-        st->stage = 13;
+        st->stage = StageForcingCaptures;
         [[fallthrough]];
-    case 13:
+    case StageForcingCaptures:
         if (Move m = selectBestMove(st->nextMove)) return m;
-        st->stage = 14;
+        st->stage = StageChecksNext;
         [[fallthrough]];
-    case 14:
+    case StageChecksNext:
         generateChecks<Us>(st->moveList);
         st->nextMove = st->moveList;
-        st->stage = 15;
+        st->stage = StageChecks;
         [[fallthrough]];
-    case 15:
+    case StageChecks:
         return selectBestMove(st->nextMove);
     default:
         return 0;

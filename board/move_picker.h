@@ -11,19 +11,25 @@ extern Move counterMoveTable[16][64][2];
 
 constexpr uint16_t HistoryCleared = 0x0001;
 
-// Picker stages the searches set before the first pickMove, and read back.
-constexpr uint8_t StageOrdinary = 0;
+// Picker stages. A stage that hands out a move is the value the record holds
+// while that move is searched (the searches read it); the stage after it tries
+// the next source. The searches set StageOrdinary, StageEvasions or
+// StageCapturesAndChecks before the first pickMove.
+constexpr uint8_t StageOrdinary = 0;           // generate and partition the captures
 constexpr uint8_t StageGoodCaptures = 1;
+constexpr uint8_t StageKillersNext = 2;
 constexpr uint8_t StageKiller1 = 3;
 constexpr uint8_t StageKiller2 = 4;
 constexpr uint8_t StageCounter1 = 5;
-constexpr uint8_t StageCounter2 = 6;
+constexpr uint8_t StageCounter2 = 6;           // next: generate the quiet moves
 constexpr uint8_t StageQuiets = 7;
+constexpr uint8_t StageBadCapturesNext = 8;
 constexpr uint8_t StageBadCaptures = 9;
-constexpr uint8_t StageEvasions = 10;
+constexpr uint8_t StageEvasions = 10;          // generate and score the evasions
 constexpr uint8_t StageEvasionList = 11;
-constexpr uint8_t StageCapturesAndChecks = 12;
+constexpr uint8_t StageCapturesAndChecks = 12; // generate the captures of targets
 constexpr uint8_t StageForcingCaptures = 13;
+constexpr uint8_t StageChecksNext = 14;
 constexpr uint8_t StageChecks = 15;
 
 // pickFlags bit 0: hand out the remaining quiet moves in list order.
@@ -56,10 +62,10 @@ void loadCounterMoves();
 // The update rules on a fail-high by quiet move m, one by one:
 void updateKillers(Move m);          // killer 2 = killer 1, killer 1 = m, unless m is killer 1
 void addHistorySuccess(Move m);      // one success and one try
-void addHistoryFailuresBefore(Move m);  // in stage 7: a try for every word from quietStart up to m's
+void addHistoryFailuresBefore(Move m);  // in StageQuiets: a try for every word from quietStart up to m's
 void updateCounterMove(Move m);      // the slot of the record's previous move
 
 // All four rules of the null-window search's cut-off for a quiet move m: the
 // killers unless killerUpdate is false; the failures only when countFailures
-// (node not split, m not the hash move) and the picker is in stage 7.
+// (node not split, m not the hash move) and the picker is in StageQuiets.
 void updateOrderingOnCutoff(Move m, bool killerUpdate, bool countFailures);

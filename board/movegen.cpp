@@ -11,6 +11,9 @@ namespace {
 
 constexpr int32_t QueenPromotionScore = 33 << 24;
 constexpr int32_t DiscoveredCheckScore = 0x40000000;
+// Words compare whole, move included: only a negative score puts the
+// underpromotions behind every quiet move and evasion, whatever their codes.
+constexpr int32_t UnderpromotionScore = -(1 << 16);
 
 inline Bitboard bishopsOf(int colour) {
     return board.bitboards[WhiteLightBishop + colour] | board.bitboards[WhiteDarkBishop + colour];
@@ -28,6 +31,47 @@ inline MoveWord* emitQuiet(MoveWord* list, int piece, Move move) {
             *list++ = (static_cast<uint32_t>(gain + 16384) << 16) | move;
     } else {
         *list++ = (static_cast<uint32_t>(historyRatio(historyTable[piece][moveTo(move)])) << 16) | move;
+    }
+    return list;
+}
+
+// The promotion pieces other than the queen for one promotion move: the knight
+// only when it gives no check (a checking one is a capture-generator move)
+// unless allKnights; bishops by the colour of the promotion square.
+template <int Us>
+inline MoveWord* emitUnderpromotions(MoveWord* list, int from, int to, bool allKnights) {
+    using S = SideConstants<Us>;
+    if (allKnights || !(knightAttacks[kingSquare(S::Them)] & squareBit(to)))
+        *list++ = scoreWord(UnderpromotionScore, makeMoveCode(from, to, PromoteKnight));
+    *list++ = scoreWord(UnderpromotionScore, makeMoveCode(from, to, PromoteRook));
+    *list++ = scoreWord(UnderpromotionScore,
+                        makeMoveCode(from, to, isLightSquare(to) ? PromoteLightBishop : PromoteDarkBishop));
+    return list;
+}
+
+// Underpromotions by push and by capture of any enemy piece but the king, for
+// the pawns that can reach a square of allowed; pushes first, then captures
+// towards the h-file and towards the a-file, each in ascending order. They come
+// last in every list and score below every other word.
+template <int Us>
+MoveWord* underpromotions(MoveWord* list, Bitboard allowed, bool allKnights) {
+    using S = SideConstants<Us>;
+    constexpr int Them = S::Them;
+    const Bitboard seventh = board.bitboards[S::Pawn] & S::SeventhRank;
+    if (!seventh) return list;
+    Bitboard pushes = S::pushed(seventh) & ~occupancy() & allowed;
+    while (pushes) {
+        int to = popLowest(pushes);
+        list = emitUnderpromotions<Us>(list, to - S::Forward, to, allKnights);
+    }
+    const Bitboard victims = board.bitboards[Them] & ~board.bitboards[S::EnemyKing] & allowed;
+    for (int side = 0; side < 2; ++side) {
+        int step = side == 0 ? S::CaptureH : S::CaptureA;
+        Bitboard to = (side == 0 ? S::capturedH(seventh) : S::capturedA(seventh)) & victims;
+        while (to) {
+            int t = popLowest(to);
+            list = emitUnderpromotions<Us>(list, t - step, t, allKnights);
+        }
     }
     return list;
 }
@@ -73,6 +117,9 @@ MoveWord* quietMoves(MoveWord* list) {
     int king = kingSquare(Us);
     Bitboard to = kingAttacks[king] & empty & ~enemyAttacks;
     while (to) list = emitQuiet<Gain>(list, S::King, makeMoveCode(king, popLowest(to)));
+
+    // Gains are positional: an underpromotion has none to offer.
+    if constexpr (!Gain) list = underpromotions<Us>(list, ~Bitboard(0), false);
 
     *list = 0;
     return list;
@@ -310,7 +357,10 @@ MoveWord* generateEvasions(MoveWord* list) {
     const int checker = board.squares[c];
     const Bitboard pawns = board.bitboards[S::Pawn];
 
-    if ((targets & checkers) && st->epSquare && c == (st->epSquare ^ 8)) {
+    // En passant takes the checking pawn, or lands between the king and the
+    // checking slider (a set-up position only: no game move leaves that check).
+    if (st->epSquare && (targets & squareBit(st->epSquare ^ 8)) &&
+        (c == (st->epSquare ^ 8) || (between[k][c] & squareBit(st->epSquare)))) {
         Bitboard from = pawnAttackTable[Them][st->epSquare] & pawns;
         while (from)
             *list++ = scoreWord(captureScore[S::Pawn][S::EnemyPawn],
@@ -367,6 +417,11 @@ MoveWord* generateEvasions(MoveWord* list) {
             *list++ = scoreWord(captureScore[piece][board.squares[t]], makeMoveCode(from, t));
         }
     }
+
+    // The other pieces of the promotions above, as quiet evasions: after the
+    // rest and only when quiet evasions are asked for. No knight promotion was
+    // emitted above, so checking ones come here too.
+    if (allTargets) list = underpromotions<Us>(list, (blocks | checkers) & S::LastRank, true);
 
     *list = 0;
     return list;

@@ -6,7 +6,9 @@
 
 // Each generator appends scored words at list, writes the terminating 0 and
 // returns the position of that terminator. The evaluation must have run on the
-// current record (the generators read its attack sets).
+// current record (the generators read its attack sets). Captures give the
+// queen and the checking knight promotions; the quiet moves and the evasions
+// end with the other promotion pieces.
 template <int Us> MoveWord* generateCaptures(MoveWord* list);
 template <int Us> MoveWord* generateQuietMoves(MoveWord* list);
 template <int Us> MoveWord* generateChecks(MoveWord* list);
@@ -16,7 +18,7 @@ template <int Us> MoveWord* generateEvasions(MoveWord* list);
 // Capacity a caller of listLegalMoves must provide.
 constexpr int LegalMoveCapacity = 256;
 
-// Every legal move of the current position, with all four promotion pieces,
-// in generation order; returns the count. Evaluates the current record first
-// (so its attack sets are valid) and leaves `targets` as it found it.
+// Every legal move of the current position in generation order; returns the
+// count. Evaluates the current record first (so its attack sets are valid) and
+// leaves `targets` as it found it.
 int listLegalMoves(Move* moves);

@@ -1,4 +1,4 @@
-// Basic types of the engine: bitboards, squares, piece codes, moves, search constants.
+// Basic types of the engine: bitboards, squares, piece codes, moves, search scores.
 #pragma once
 
 #include <cstdint>
@@ -80,16 +80,6 @@ inline int popCount(Bitboard b) {
     else return popCountSoftware(b);
 }
 
-// Search scores and node flags.
+// Search scores.
 constexpr int MateScore = 32760;
 constexpr int MateBound = 30000;  // scores beyond +-MateBound are mate scores
-
-constexpr uint32_t HintMoveMask = 0xFFFF;
-constexpr int ParentExtensionShift = 16;
-constexpr uint32_t ParentExtensionMask = 0xF0000;
-constexpr uint32_t ProbeHash = 0x100000;
-constexpr uint32_t CheckDraws = 0x200000;
-constexpr uint32_t Evaluate = 0x400000;
-constexpr uint32_t NoNullMove = 0x800000;
-constexpr uint32_t NoKillerUpdate = 0x1000000;
-constexpr uint32_t NeedMove = 0x2000000;

@@ -4,6 +4,7 @@
 
 #include "driver/engine_state.h"
 #include "driver/test_mode.h"
+#include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/root_search.h"
@@ -55,6 +56,9 @@ const char* const BenchPositions[BenchPositionCount] = {
 uint64_t benchCommand() {
     const bool savedPolling = inputPolling;
     const bool savedPvHash = options.pvHashOption;
+    // One process: the children's share of a tree varies from run to run.
+    const bool savedSplitting = splittingEnabled;
+    splittingEnabled = false;
     // The signature depends on nothing but the positions: every table starts cleared.
     newGameReset(true);
     prevScore = -MateScore;
@@ -70,6 +74,7 @@ uint64_t benchCommand() {
     newGameReset(true);
     inputPolling = savedPolling;
     options.pvHashOption = savedPvHash;
+    splittingEnabled = savedSplitting;
     writeOutput("Total time (ms): %lld\n", static_cast<long long>(elapsed));
     writeOutput("Nodes searched: %llu\n", static_cast<unsigned long long>(nodes));
     writeOutput("Nodes/second: %llu\n",

@@ -1,18 +1,22 @@
 // The UCI command table, the driver's flags and options, and the new-game reset.
 //
-// Commands, tested in this order on each line; the first match is taken and a
-// line that matches none is ignored without a reply:
-//   "uci"         whole line   identification, options, "uciok"; when idle also a
-//                              new-game reset with the hash tables cleared
-//   "ucinewgame"  whole line   new-game reset with clearing (ignored while searching)
-//   "isready"     whole line   "readyok", also while searching
-//   "position"    prefix       sets the position (ignored while searching)
-//   "go"          prefix       runs a search until it ends (ignored while searching)
-//   "setoption"   prefix       an option; Hash, Threads and Large memory pages restart
-//   "stop"        whole line   ends the search; when idle repeats the last result
-//   "ponderhit"   whole line   the ponder search becomes a timed one
-//   "quit"        whole line   ends the engine, exit code 0
-//   "epd"         prefix       the test mode over op.epd (not advertised)
+// Words may be separated by any run of spaces and tabs. Commands, tested in
+// this order on the first word of each line; a line that matches none is
+// ignored without a reply. While a search runs, or has ended by itself and
+// waits for "stop", only the commands marked "search" act; "held" ones take
+// effect once the search has written its bestmove line; the rest are ignored.
+//   "uci"         identification, options, "uciok"; then a new-game reset with
+//                 the hash tables cleared                      (search: answered, reset held)
+//   "ucinewgame"  new-game reset with clearing                 (held)
+//   "isready"     "readyok"                                    (search)
+//   "position"    sets the position
+//   "go"          runs a search until it ends or waits for "stop"
+//   "setoption"   an option; Hash, Threads and Large memory pages restart the
+//                 engine                          (search; those three and Clear Hash held)
+//   "stop"        ends the search; a waiting search writes its bestmove (search)
+//   "ponderhit"   the ponder search becomes a timed one                (search)
+//   "quit"        ends the engine, exit code 0                         (search)
+//   "epd"         the test mode over op.epd (not advertised)
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
 // fixed-depth run whose node count is the search's signature), "eval" (static
 // evaluation and material entry), "perft N" (leaf counts per root move).
@@ -27,36 +31,60 @@
 #include "driver/engine_state.h"
 #include "driver/eval_command.h"
 #include "driver/go_command.h"
+#include "driver/held_commands.h"
 #include "driver/perft.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
 #include "driver/test_mode.h"
+#include "driver/version.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 #include "platform/output.h"
+#include "driver/report.h"
 #include "search/root_search.h"
+#include "search/time_control.h"
 
-EngineOptions options;
 int processorCount = 1;
-
-bool searching = false;
-bool stopRequested = false;
-bool noTimeLimit = true;
-bool printing = true;
-bool inputPolling = true;
 
 char commandLine[CommandLineSize];
 int startCount = 0;
+bool inputEnded = false;
 
 namespace {
 
 bool lineIs(const char* word) { return std::strcmp(commandLine, word) == 0; }
 bool lineStartsWith(const char* word) { return std::strncmp(commandLine, word, std::strlen(word)) == 0; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The bestmove line of a search that ended by itself and waited for "stop".
+void writePendingResult() {
+    resultPending = false;
+    reportBestMove();
+}
+
 }  // namespace
 
+void normalizeCommandLine(char* line) {
+    char* out = line;
+    for (const char* in = line; *in != '\0';) {
+        if (isBlank(*in)) {
+            while (isBlank(*in)) ++in;
+            if (out != line && *in != '\0') *out++ = ' ';
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = '\0';
+}
+
+void quitEngine() { std::exit(0); }
+
 void writeUciReply() {
-    int threadsMax = processorCount < 16 ? processorCount : 16;
-    writeOutput("id name Tolm 2.2\n");
+    const int threadsMax = maxProcessCount();
+    writeOutput("id name %s %s\n", EngineName, EngineVersion);
     writeOutput("id author QuietHarbour\n");
     writeOutput("option name Hash type spin min 1 max 1024 default 16\n");
     writeOutput("option name Ponder type check default false\n");
@@ -70,46 +98,74 @@ void writeUciReply() {
 }
 
 void processCommand() {
+    normalizeCommandLine(commandLine);
     // ---- The command table: one line per command, in the order they are tested. ----
     if (lineIs("uci")) {
         writeUciReply();
-        if (!searching) newGameReset(true);
+        newGameReset(true);
     } else if (lineIs("ucinewgame")) {
-        // A reset cannot happen under a running search.
-        if (!searching) {
-            stopRequested = false;
-            newGameReset(true);
-        }
+        stopRequested = false;
+        newGameReset(true);
     } else if (lineIs("isready")) {
         writeOutput("readyok\n");
     } else if (lineStartsWith("position")) {
-        if (!searching) positionCommand(commandLine);
+        positionCommand(commandLine);
     } else if (lineStartsWith("go")) {
-        if (!searching) goCommand(commandLine);
+        goCommand(commandLine);
     } else if (lineStartsWith("setoption")) {
-        setOptionCommand(commandLine);
-    } else if (lineIs("stop")) {
-        stopCommand();
-    } else if (lineIs("ponderhit")) {
-        ponderhitCommand();
+        setOptionCommand(commandLine, false);
+    } else if (lineIs("stop") || lineIs("ponderhit")) {
+        // The last go has had its answer: a second bestmove would answer the next one.
     } else if (lineIs("quit")) {
-        std::exit(0);
+        quitEngine();
     } else if (lineStartsWith("epd")) {
-        // A test run cannot start under a running search.
-        if (!searching) {
-            // Out-of-range depths saturate instead of overflowing the conversion.
-            long plies = std::strtol(commandLine + 3, nullptr, 10);
-            testMode(static_cast<int>(plies < -1000 ? -1000 : plies > 1000 ? 1000 : plies));
-        }
+        // Out-of-range depths saturate instead of overflowing the conversion.
+        long plies = std::strtol(commandLine + 3, nullptr, 10);
+        testMode(static_cast<int>(plies < -1000 ? -1000 : plies > 1000 ? 1000 : plies));
     } else if (lineIs("bench")) {
-        if (!searching) benchCommand();
+        benchCommand();
     } else if (lineIs("d")) {
-        if (!searching) displayPosition();
+        displayPosition();
     } else if (lineIs("eval")) {
-        if (!searching) evalCommand();
+        evalCommand();
     } else if (lineStartsWith("perft")) {
-        if (!searching) perftCommand(commandLine);
+        perftCommand(commandLine);
     }
+}
+
+void processSearchCommand() {
+    normalizeCommandLine(commandLine);
+    if (lineIs("uci")) {
+        writeUciReply();
+        holdReset();
+    } else if (lineIs("ucinewgame")) {
+        holdReset();
+    } else if (lineIs("isready")) {
+        writeOutput("readyok\n");
+    } else if (lineStartsWith("setoption")) {
+        setOptionCommand(commandLine, true);
+    } else if (lineIs("stop")) {
+        stopRequested = true;
+        if (resultPending) {
+            writePendingResult();
+            applyHeldCommands();
+        }
+    } else if (lineIs("ponderhit")) {
+        ponderHit();
+        if (resultPending) {
+            writePendingResult();
+            applyHeldCommands();
+        }
+    } else if (lineIs("quit")) {
+        quitEngine();
+    }
+    // "position", "go" and the test commands never touch a search that runs or waits.
+}
+
+[[noreturn]] void endOfInput() {
+    // A waiting search answers as on "stop" before the engine ends.
+    if (resultPending) writePendingResult();
+    quitEngine();
 }
 
 void newGameReset(bool clearTables) {
@@ -124,6 +180,7 @@ void newGameReset(bool clearTables) {
     if (startCount == 0) options.multiPv = 1;
     resetSearchLimits();
     searching = false;
+    resultPending = false;
     stopRequested = false;
     noTimeLimit = true;
     printing = true;

@@ -8,29 +8,41 @@
 #include "driver/bench.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/search_hooks.h"
+#include "driver/version.h"
+#include "parallel/child_work_loop.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "search/root_search.h"
 
 namespace {
 
-// Start-up steps 7 to 9, run at the first start and after every restart.
+// Start-up steps 7 and 8, run at the first start and after every restart.
 void setUpSearchMemory() {
     if (options.reallocateHash) allocateHash();
     newGameReset(options.reallocateHash);
 }
 
-// The process part of a restart: with one process only the new count is recorded.
-void restartProcesses() {
-    if (options.requestedProcessCount != 0) options.processCount = options.requestedProcessCount;
+// A child builds its own tables, opens the shared ones and helps for ever.
+// It installs no search hooks: it reads no input and writes nothing.
+[[noreturn]] void childMain(int slot) {
+    setUpChild(slot);
+    initTables();
+    allocateHash();
+    newGameReset(false);
+    for (;;) childWorkLoop();
 }
 
 [[noreturn]] void idleLoop() {
     for (;;) {
-        if (!readLine(commandLine, CommandLineSize)) std::exit(0);
-        processCommand();
+        if (!readLine(commandLine, CommandLineSize)) endOfInput();
+        // A search that has ended by itself and waits for "stop" is still a search.
+        if (resultPending) processSearchCommand();
+        else processCommand();
     }
 }
 
@@ -43,20 +55,21 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strncmp(argv[1], "child", 5) == 0) {
         isChildProcess = true;
         masterProcessId = std::atoi(argv[2]);
-    } else {
-        masterProcessId = ownProcessId();
+        childMain(std::atoi(argv[3]));
     }
+    masterProcessId = ownProcessId();
     processorCount = logicalProcessorCount();
-    options.processCount = processorCount < 16 ? processorCount : 16;
+    // "tolm bench" from the shell searches with this process alone.
+    const bool benchRun = argc >= 2 && std::strcmp(argv[1], "bench") == 0;
+    options.processCount = benchRun ? 1 : maxProcessCount();
+    setUpMaster();
 
     initTables();
-    // The child work loop comes with the parallel search; until then a child has nothing to do.
-    if (isChildProcess) return 0;
 
+    installSearchHooks();
     // Nothing is written before the banner, not even the hash memory's messages.
-    writeOutput("Tolm 2.2\n");
-    // "tolm bench" from the shell: the bench run, then the program ends.
-    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+    writeOutput("%s %s\n", EngineName, EngineVersion);
+    if (benchRun) {
         setUpSearchMemory();
         ++startCount;
         benchCommand();
@@ -65,6 +78,7 @@ int main(int argc, char** argv) {
     for (;;) {
         try {
             setUpSearchMemory();
+            launchChildren();
             ++startCount;
             idleLoop();
         } catch (const RestartRequested&) {

@@ -1,6 +1,7 @@
 // The "setoption" command: option names and check values matched without regard
 // to case (the protocol says names are not case sensitive), values parsed and
 // clamped, restarts for the options that cannot change in place.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,9 @@
 
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/held_commands.h"
 #include "parallel/hash_memory.h"
+#include "parallel/process_model.h"
 
 namespace {
 
@@ -47,21 +50,25 @@ bool valueIsTrue(const char* line) { return std::tolower(static_cast<unsigned ch
 
 }  // namespace
 
-void setOptionCommand(const char* line) {
+void setOptionCommand(const char* line, bool underSearch) {
     const char* name = nextWord(line);  // the word after "setoption"
     if (wordIs(name, "name")) name = nextWord(name);
 
+    // Hash, Threads, Large memory pages and Clear Hash cannot change under a
+    // search: they are held until its bestmove line is written.
     if (beginsWith(name, "Hash")) {
-        if (searching) return;
         uint64_t entries = hashEntriesForMegabytes(valueNumber(line));
+        if (underSearch) return holdHashEntries(entries);
         if (entries == options.hashEntries) return;
         options.hashEntries = entries;
         options.reallocateHash = true;
         throw RestartRequested{};
     } else if (beginsWith(name, "Threads")) {
-        long long count = valueNumber(line);
-        if (count == options.processCount) return;
-        options.requestedProcessCount = static_cast<int>(count < 1 ? 1 : count > 16 ? 16 : count);
+        // More processes than the processors this engine may use only slow it down.
+        const int processes = static_cast<int>(std::clamp<long long>(valueNumber(line), 1, maxProcessCount()));
+        if (underSearch) return holdProcessCount(processes);
+        if (processes == options.processCount) return;
+        options.requestedProcessCount = processes;
         options.reallocateHash = false;
         throw RestartRequested{};
     } else if (beginsWith(name, "MultiPV")) {
@@ -70,14 +77,15 @@ void setOptionCommand(const char* line) {
     } else if (beginsWith(name, "Ponder")) {
         options.ponderOption = valueIsTrue(line);
     } else if (beginsWith(name, "Clear")) {
-        // A reset cannot happen under a running search.
-        if (!searching) newGameReset(true);
+        if (underSearch) return holdReset();
+        newGameReset(true);
     } else if (beginsWith(name, "CPUTime")) {
         options.cpuTimeOption = valueIsTrue(line);
     } else if (beginsWith(name, "PV")) {
         options.pvHashOption = valueIsTrue(line);
     } else if (beginsWith(name, "Large")) {
         bool wanted = valueIsTrue(line);
+        if (underSearch) return holdLargePages(wanted);
         if (wanted == options.largePagesOption) return;
         options.largePagesOption = wanted;
         options.reallocateHash = true;

@@ -6,7 +6,8 @@
 
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "platform/output.h"
 

@@ -2,20 +2,21 @@
 // back from the hash tables by playing the stored best moves forward.
 #include "driver/report.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/move_text.h"
 #include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/position_command.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/hash_table.h"
 #include "search/root_search.h"
+#include "search/time_control.h"
 
 Move pvLine[65];
 int pvLimit = 64;
@@ -27,9 +28,10 @@ ScoreText scoreText(int score) {
     return {"cp ", score};
 }
 
-uint64_t totalNodes() { return nodeCount; }
-
 namespace {
+
+int64_t lastInfoPrint = 0;
+char pendingInfo[64] = "";  // latest current-move line, empty once written
 
 int64_t nodesPerSecond() {
     int64_t elapsed = tickCount() - searchStart;
@@ -172,18 +174,18 @@ void reportMultiPv(int depth, int last) {
 void reportBestMove() {
     updateOwnClock();
     if (!printing) return;
-    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
     currentState = &stateStack[0];
     // A bestmove line is never illegal: a missing or stale best move gives way to
-    // the first legal move; without any legal move there is no bestmove line.
+    // the first legal move; without any legal move the game is over.
     Move legal[LegalMoveCapacity];
     int count = listLegalMoves(legal);
-    Move move = bestMove;
-    if (move == 0 && rootMoveCount == 0) return;
-    if (!isRootLegal(move, legal, count)) {
-        if (count == 0) return;
-        move = legal[0];
+    if (count == 0) {
+        writeOutput("bestmove (none)\n");
+        return;
     }
+    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
+    Move move = bestMove;
+    if (!isRootLegal(move, legal, count)) move = legal[0];
     evaluate();
     makeMoveAnySide(move);
     pvLimit = 1;
@@ -197,5 +199,28 @@ void reportBestMove() {
         writeOutput("bestmove %s ponder %s\n", text, ponder);
     } else {
         writeOutput("bestmove %s\n", text);
+    }
+}
+
+void reportCurrentMove(Move move, int number) {
+    char text[6];
+    moveToText(move, text);
+    std::snprintf(pendingInfo, sizeof pendingInfo, "info currmove %s currmovenumber %d\n", text, number);
+}
+
+void reportDepth(int plies) { writeOutput("info depth %d\n", plies); }
+
+void startProgressClock(int64_t now) {
+    lastInfoPrint = now;
+    pendingInfo[0] = '\0';
+}
+
+void writeProgress(int64_t now) {
+    if (printing && now - searchStart > 5000 && now - lastInfoPrint > 1000) {
+        lastInfoPrint = now;
+        if (pendingInfo[0] != '\0') {
+            writeOutput("%s", pendingInfo);
+            pendingInfo[0] = '\0';
+        }
     }
 }

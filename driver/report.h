@@ -13,12 +13,17 @@ struct ScoreText {
 
 ScoreText scoreText(int score);
 
-// Node count of the running search over all processes.
-uint64_t totalNodes();
-
+// The hooks the search reports through (see SearchHooks).
 void reportLine(int depth, int alpha, int beta, int score);
 void reportMultiPv(int depth, int last);
+// The final node-and-score line and the bestmove line; "bestmove (none)"
+// alone when the side to move has no legal move.
 void reportBestMove();
+void reportCurrentMove(Move move, int number);
+void reportDepth(int plies);
+// The current-move line is written at most once a second after the first 5 s.
+void startProgressClock(int64_t now);
+void writeProgress(int64_t now);
 
 extern Move pvLine[65];
 extern int pvLimit;

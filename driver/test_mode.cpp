@@ -9,27 +9,30 @@
 
 #include "board/position.h"
 #include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/position_command.h"
-#include "driver/report.h"
+#include "board/fen.h"
+#include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/root_search.h"
 #include "search/search.h"
+#include "search/search_control.h"
+#include "search/time_control.h"
 
 namespace {
 
 constexpr int MaxTestPositions = 4000;
 
-// Both kings on the board and the side not to move not in check: anything else
-// cannot be searched.
+// Both kings on the board, the side not to move not in check and a legal move
+// to play: anything else cannot be searched.
 bool searchable() {
     if (__builtin_popcountll(board.bitboards[WhiteKing]) != 1 || __builtin_popcountll(board.bitboards[BlackKing]) != 1)
         return false;
     evaluate();
     int them = currentState->side ^ 1;
-    return (currentState->attacks[currentState->side] & board.bitboards[WhiteKing + them]) == 0;
+    if ((currentState->attacks[currentState->side] & board.bitboards[WhiteKing + them]) != 0) return false;
+    Move legal[LegalMoveCapacity];
+    return listLegalMoves(legal) > 0;
 }
 
 }  // namespace
@@ -42,6 +45,9 @@ TestSearchResult searchTestPosition(const char* fen, int plies) {
     limits.movetimeGiven = true;
     noTimeLimit = false;
     limits.maxDepth = 127;
+    limits.nodeLimit = 0;
+    limits.mateMoves = 0;
+    limits.waitForStop = false;
     stopRequested = false;
     nodeCount = 0;
     lastPollNodes = 0;

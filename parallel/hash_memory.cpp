@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/engine_state.h"
+#include "search/search_control.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"

@@ -1,13 +1,81 @@
 // Standard input through ReadFile, tested without reading: PeekNamedPipe for a
-// pipe (what interfaces use), the console's own input queue for a console.
+// pipe (what interfaces use), the console's own input queue for a console. A
+// pipe that cannot be peeked (a pipe of the host system that wine hands over
+// when a Linux program starts the engine) is read by a thread of its own into
+// a buffer that the poll looks at instead.
 #include <windows.h>
+
+#include <cstring>
 
 #include "platform/input.h"
 #include "platform/input_source.h"
 
 namespace {
 
-enum class InputKind { Pipe, Console, Other };
+enum class InputKind { Pipe, UnpeekablePipe, Console, Other };
+
+// The reader thread's bytes, handed over under the lock.
+struct ThreadedInput {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+    HANDLE source = nullptr;
+    char bytes[65536];
+    size_t count = 0;
+    bool ended = false;
+};
+ThreadedInput threaded;
+
+DWORD WINAPI readInputThread(void*) {
+    char chunk[4096];
+    for (;;) {
+        DWORD got = 0;
+        const BOOL ok = ReadFile(threaded.source, chunk, sizeof chunk, &got, nullptr);
+        AcquireSRWLockExclusive(&threaded.lock);
+        if (!ok || got == 0) {
+            threaded.ended = true;
+            WakeAllConditionVariable(&threaded.changed);
+            ReleaseSRWLockExclusive(&threaded.lock);
+            return 0;
+        }
+        while (threaded.count + got > sizeof threaded.bytes)
+            SleepConditionVariableSRW(&threaded.changed, &threaded.lock, INFINITE, 0);
+        std::memcpy(threaded.bytes + threaded.count, chunk, got);
+        threaded.count += got;
+        WakeAllConditionVariable(&threaded.changed);
+        ReleaseSRWLockExclusive(&threaded.lock);
+    }
+}
+
+// Started once, for the first unpeekable pipe; false when no thread can be had.
+bool startReaderThread(HANDLE input) {
+    static bool started = false;
+    if (started) return threaded.source == input;
+    threaded.source = input;
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, readInputThread, nullptr, 0, nullptr);
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    started = true;
+    return true;
+}
+
+size_t takeThreadedBytes(char* buffer, size_t capacity) {
+    AcquireSRWLockExclusive(&threaded.lock);
+    while (threaded.count == 0 && !threaded.ended) SleepConditionVariableSRW(&threaded.changed, &threaded.lock, INFINITE, 0);
+    const size_t taken = threaded.count < capacity ? threaded.count : capacity;
+    std::memcpy(buffer, threaded.bytes, taken);
+    std::memmove(threaded.bytes, threaded.bytes + taken, threaded.count - taken);
+    threaded.count -= taken;
+    WakeAllConditionVariable(&threaded.changed);
+    ReleaseSRWLockExclusive(&threaded.lock);
+    return taken;
+}
+
+bool threadedBytesWaiting() {
+    AcquireSRWLockShared(&threaded.lock);
+    const bool waiting = threaded.count > 0 || threaded.ended;
+    ReleaseSRWLockShared(&threaded.lock);
+    return waiting;
+}
 
 // The handle is looked up on every call, so a changed standard input is seen;
 // its kind is asked again only when the handle changes.
@@ -22,7 +90,10 @@ InputKind inputKind(HANDLE input) {
         // Mouse and window events would only fill the queue the poll looks at.
         SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT));
     } else if (GetFileType(input) == FILE_TYPE_PIPE) {
-        cachedKind = InputKind::Pipe;
+        DWORD available = 0;
+        const bool peekable = PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) ||
+                              GetLastError() == ERROR_BROKEN_PIPE;
+        cachedKind = peekable || !startReaderThread(input) ? InputKind::Pipe : InputKind::UnpeekablePipe;
     } else {
         cachedKind = InputKind::Other;  // a file or a device: a read never waits long
     }
@@ -54,6 +125,7 @@ bool consoleLineWaiting(HANDLE input) {
 size_t readInputBytes(char* buffer, size_t capacity) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     InputKind kind = inputKind(input);
+    if (kind == InputKind::UnpeekablePipe) return takeThreadedBytes(buffer, capacity);
     // A console delivers one typed line per read; a small read is enough.
     DWORD asked = static_cast<DWORD>(capacity < (1u << 30) ? capacity : (1u << 30));
     if (kind == InputKind::Console && asked > 4096) asked = 4096;
@@ -77,6 +149,7 @@ bool inputBytesWaiting() {
             if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
             return available > 0;
         }
+        case InputKind::UnpeekablePipe: return threadedBytesWaiting();
         case InputKind::Console: return consoleLineWaiting(input);
         case InputKind::Other: break;
     }

@@ -6,13 +6,13 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
+#include "search/entry_tests.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 namespace {
-
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
 
 // Steps shared by the evasion loops for one move after its extension is
 // known: the count limit and the futility of quiet evasions, the reduction and
@@ -50,15 +50,7 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
 
     int best = ply - MateScore;
     if (depth <= 1) return qEvasion<Us>(beta - 1, beta, 1, flags);
-    if (flags & CheckDraws) {
-        if (ply - MateScore >= beta) return beta;
-        if (MateScore - ply < beta) return beta - 1;
-    }
-    if (ply >= PlyLimit) {
-        evaluate();
-        return s->evaluation;
-    }
-    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
 
     Move hint = static_cast<Move>(flags & HintMoveMask);
     s->hashMove = hint;
@@ -119,25 +111,11 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
         count = 1;
         int extension = givesCheck<Us>(hint)
                             ? 1
-                            : std::max(singleReply, depth < 16 && passedPawnPush<Us>(hint) ? 1 : 0);
-        if (depth >= 16) {
-            const int parent = parentExtension(flags);
-            const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
-            const int first = parent == 0 ? 2 : 1;
-            const int testDepth = depth - std::min(depth / 2, 12);
-            if (extension < limit && hashValue >= beta && hashDepth >= testDepth) {
-                listUsed = true;
-                bool singular = true;
-                if (extension < first) {
-                    const int bound = keepAboveMated(beta - std::min(depth / 2, 16));
-                    if (exclusionInCheck<Us>(hint, bound, testDepth) >= bound) singular = false;
-                    else extension = first;
-                }
-                if (singular) {
-                    const int bound = keepAboveMated(beta - std::min(depth, 32));
-                    if (exclusionInCheck<Us>(hint, bound, testDepth) < bound) extension = limit;
-                }
-            }
+                            : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(hint) ? 1 : 0);
+        if (depth >= SingularMinDepth) {
+            extension = singularExtension(
+                extension, flags, beta, depth, hashValue, hashDepth,
+                [hint](int bound, int testDepth) { return exclusionInCheck<Us>(hint, bound, testDepth); }, listUsed);
         }
 
         makeMove<Us>(hint);
@@ -147,7 +125,7 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
             unmakeMove<Us>(hint);
             count = 0;
         } else {
-            uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws;
+            uint32_t childFlags = extensionFlags(extension) | EvaluatedChildFlags;
             if (hashValue >= beta && hashDepth >= depth - 12) childFlags |= NoNullMove;
             const int value = -scoutSearch<Them>(1 - beta, depth - 2 + extension, childFlags);
             unmakeMove<Us>(hint);
@@ -177,7 +155,8 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
             continue;
         }
         const bool check = givesCheck<Us>(m);
-        const int extension = check ? 1 : std::max(singleReply, depth < 16 && passedPawnPush<Us>(m) ? 1 : 0);
+        const int extension =
+            check ? 1 : std::max(singleReply, depth < SingularMinDepth && passedPawnPush<Us>(m) ? 1 : 0);
         int value;
         if (!searchEvasion<Us>(m, check, extension, beta, depth, count, best, value)) continue;
         if (value > best) {
@@ -214,7 +193,7 @@ int exclusionInCheck(Move excluded, int beta, int depth) {
             continue;
         }
         const bool check = givesCheck<Us>(m);
-        const int extension = check || (depth < 16 && passedPawnPush<Us>(m)) ? 1 : 0;
+        const int extension = check || (depth < SingularMinDepth && passedPawnPush<Us>(m)) ? 1 : 0;
         int value;
         if (!searchEvasion<Us>(m, check, extension, beta, depth, count, best, value)) continue;
         if (value > best) {

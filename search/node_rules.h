@@ -9,6 +9,7 @@
 #include "board/side_constants.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
+#include "search/node_flags.h"
 
 inline int currentPly() { return static_cast<int>(currentState - stateStack); }
 

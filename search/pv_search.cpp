@@ -6,10 +6,14 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
-#include "driver/engine_state.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "platform/atomics.h"
+#include "search/search_control.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 namespace {
 
@@ -19,8 +23,6 @@ struct NodeMove {
     uint8_t stage;
 };
 constexpr int NodeMoveCapacity = 256;
-
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
 
 }  // namespace
 
@@ -83,7 +85,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             for (int i = 0; i < 5; ++i) {
                 const int bound = keepAboveMated(alpha - (8 << i));
                 if (hint != 0 && hintDepth >= depth - 8 && hintValue >= bound) break;
-                const int v = scoutSearch<Us>(bound, depth - 8, hint | ProbeHash | NoNullMove | NoKillerUpdate | NeedMove);
+                const int v = scoutSearch<Us>(bound, depth - 8, hint | DeepeningFlags);
                 if (v >= bound) {
                     if (s->hashMove != 0) hint = static_cast<Move>(s->hashMove);
                     hintDepth = depth - 8;
@@ -123,8 +125,9 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
         }
     }
 
-    // A split point for the moves after the first would be opened here
-    // (depth >= 10, more than one process, master only).
+    // With a split point, the moves after the first (and never the hash move)
+    // are searched together with the children after the loop.
+    SplitPoint* const split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, alpha, beta, true, 0) : nullptr;
     const Move back = s->fiftyCount >= 2 ? returningMove() : 0;
     int count = 0;
     int singularDepth = 0;
@@ -142,7 +145,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             const int parent = parentExtension(flags);
             const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
             const int first = parent == 0 ? 2 : 1;
-            const int testDepth = depth - std::min(depth / 2, 12);
+            const int testDepth = singularTestDepth(depth);
             if (extension < limit && hintValue > alpha && hintDepth >= testDepth) {
                 auto excluded = [&](int bound) {
                     return check ? exclusionInCheck<Us>(hint, bound, testDepth)
@@ -150,7 +153,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                 };
                 bool singular = true;
                 if (extension < first) {
-                    const int bound = keepAboveMated(hintValue - std::min(depth / 2, 16));
+                    const int bound = keepAboveMated(hintValue - singularFirstMargin(depth));
                     if (excluded(bound) >= bound) {
                         singular = false;
                     } else {
@@ -160,7 +163,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                     }
                 }
                 if (singular) {
-                    const int bound = keepAboveMated(hintValue - std::min(depth, 32));
+                    const int bound = keepAboveMated(hintValue - singularSecondMargin(depth));
                     if (excluded(bound) < bound) {
                         extension = std::max(extension, limit);
                         singularDepth = testDepth;
@@ -177,7 +180,10 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             extension == 0)
             reducedDepth = std::max(newDepth + 1 - floorLog2(count), 3);
 
-        // With a split point open, moves other than the hash move would be queued here.
+        if (split && m != hint && count > 1) {
+            addSplitMove(*split, m, reducedDepth, newDepth, extension, stage);
+            continue;
+        }
         makeMove<Us>(m);
         int value;
         if (reducedDepth <= 1 || m == hint) {
@@ -195,7 +201,19 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
                 storeLower(m, value, depth);
                 return value;
             }
+            if (split) storeRelaxed(split->bestValue, alpha);
         }
+    }
+
+    if (split && split->moveCount > 0) {
+        const SplitResult result = runSplit<Us>(ply, alpha);
+        if (result.cutoff) {
+            s->hashMove = result.move;
+            storeLower(result.move, result.value, depth);
+            return result.value;
+        }
+        alpha = result.value;
+        if (result.move != 0 && alpha > alpha0) s->hashMove = result.move;
     }
 
     if (count == 0 && !check) {  // stalemate

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
-
 // The table test shared by both forms: a lower bound of any depth at or above
 // beta, or an upper bound at or below alpha, ends the node. Sets hashMove.
 inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {
@@ -31,6 +29,17 @@ inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {
         value = entry.high;
         return true;
     }
+    return false;
+}
+
+// Folds a move's value into best and alpha; true when it reaches beta, which
+// ends the node with that value.
+inline bool raiseBest(int value, int& best, int& alpha, int beta) {
+    if (value <= best) return false;
+    best = value;
+    if (value <= alpha) return false;
+    if (value >= beta) return true;
+    alpha = value;
     return false;
 }
 
@@ -77,15 +86,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
             makeMove<Us>(hashMove);
             value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
             unmakeMove<Us>(hashMove);
-            if (value > best) {
-                best = value;
-                if (value > alpha) {
-                    if (value >= beta) {
-                        storeLower(hashMove, value, 1);
-                        return value;
-                    }
-                    alpha = value;
-                }
+            if (raiseBest(value, best, alpha, beta)) {
+                storeLower(hashMove, value, 1);
+                return value;
             }
             if (!forcing && (depth < -2 || (depth < 0 && eval + 50 < alpha)) && alpha >= beta - 1) return alpha;
         }
@@ -102,15 +105,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) {
-                    storeLower(m, value, 1);
-                    return value;
-                }
-                alpha = value;
-            }
+        if (raiseBest(value, best, alpha, beta)) {
+            storeLower(m, value, 1);
+            return value;
         }
     }
 
@@ -130,15 +127,9 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         value = -qEvasion<Them>(-beta, -alpha, depth - 1, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) {
-                    storeLower(m, value, 1);
-                    return value;
-                }
-                alpha = value;
-            }
+        if (raiseBest(value, best, alpha, beta)) {
+            storeLower(m, value, 1);
+            return value;
         }
     }
 
@@ -160,16 +151,10 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
             makeMove<Us>(m);
             value = -qSearch<Them>(-beta, -alpha, depth - 1, ChildFlags);
             unmakeMove<Us>(m);
-            if (value > best) {
-                best = value;
-                if (value > alpha) {
-                    if (value >= beta) {
-                        updateKillers(m);
-                        storeLower(m, value, 1);
-                        return value;
-                    }
-                    alpha = value;
-                }
+            if (raiseBest(value, best, alpha, beta)) {
+                updateKillers(m);
+                storeLower(m, value, 1);
+                return value;
             }
         }
     }
@@ -244,13 +229,7 @@ int qEvasion(int alpha, int beta, int depth, uint32_t flags) {
         makeMove<Us>(m);
         const int value = -qSearch<Them>(-beta, -alpha, childDepth, ChildFlags);
         unmakeMove<Us>(m);
-        if (value > best) {
-            best = value;
-            if (value > alpha) {
-                if (value >= beta) return value;
-                alpha = value;
-            }
-        }
+        if (raiseBest(value, best, alpha, beta)) return value;
     }
     return best;
 }

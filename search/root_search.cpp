@@ -10,18 +10,16 @@
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/position.h"
-#include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/input_poll.h"
-#include "driver/position_command.h"
-#include "driver/report.h"
 #include "eval/evaluate.h"
+#include "parallel/process_model.h"
 #include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/output.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/search_control.h"
+#include "search/search_poll.h"
+#include "search/singular_test.h"
+#include "search/time_control.h"
 
 RootMove rootMoves[RootMoveCapacity + 1];
 int rootMoveCount = 0;
@@ -30,7 +28,7 @@ uint32_t multiPvList[MultiPvCapacity];
 Move bestMove = 0;
 int bestScore = 0;
 int prevScore = -MateScore;
-int lastIterationDepth = 128;
+int lastIterationDepth = DepthLimit;
 int lastRootScore = 0;
 int lastExactScore = 0;
 int timeFigure = 0;
@@ -38,6 +36,8 @@ uint64_t nodesPerMs = 0;
 int instantCount = 0;
 RootFlags rootFlags = {};
 RootFlags lastRootFlags = {};
+Move previousOwnMove = 0;
+bool resultPending = false;
 
 namespace {
 
@@ -83,11 +83,27 @@ void raiseMultiPvEntry(int i) {
     multiPvList[i] = word;
 }
 
-void composeCurrentMove(Move move, int number) {
-    if (!printing) return;
-    char text[6];
-    moveToText(move, text);
-    std::snprintf(pendingInfo, sizeof pendingInfo, "info currmove %s currmovenumber %d\n", text, number);
+// The report hooks: nothing is written while printing is off or no driver listens.
+void announceCurrentMove(Move move, int number) {
+    if (printing && searchHooks.currentMove != nullptr) searchHooks.currentMove(move, number);
+}
+void announceDepth(int depth) {
+    if (printing && searchHooks.depthStarted != nullptr) searchHooks.depthStarted(depth / 2);
+}
+void reportLine(int plies, int alpha, int beta, int score) {
+    if (printing && searchHooks.iterationLine != nullptr) searchHooks.iterationLine(plies, alpha, beta, score);
+}
+void reportMultiPv(int plies, int last) {
+    if (printing && searchHooks.multiPvLines != nullptr) searchHooks.multiPvLines(plies, last);
+}
+
+// The end of a search: the bestmove line now, or when "stop" or "ponderhit"
+// comes if the search was told to wait for it.
+void endSearch(bool stopped) {
+    endParallelSearch();
+    searching = false;
+    resultPending = !stopped && limits.waitForStop;
+    if (!resultPending && searchHooks.finalReport != nullptr) searchHooks.finalReport();
 }
 
 int elapsedMs() {
@@ -149,8 +165,6 @@ void sortRootMoves() {
     }
 }
 
-constexpr uint32_t ScoutFlags = ProbeHash | CheckDraws | Evaluate;
-
 }  // namespace
 
 AspirationResult widenAspiration(AspirationWindow& w, int value) {
@@ -204,7 +218,7 @@ void clearRootBookkeeping() {
     instantCount = 0;
     rootFlags = {};
     lastRootFlags = {};
-    lastIterationDepth = 128;
+    lastIterationDepth = DepthLimit;
     rootMoveCount = 0;
     rootMoves[0] = {};
 }
@@ -262,7 +276,7 @@ int rootSearch(int alpha, int beta, int depth) {
     const int startNodes = static_cast<int>(nodeCount / 1024);
     depth = std::max(depth, 2);
     if (rootMoveCount == 0) return 0;
-    if (printing) writeOutput("info depth %d\n", depth / 2);
+    announceDepth(depth);
 
     sortRootMoves();
     for (int i = 0; i < rootMoveCount; ++i) rootMoves[i].score = rootMoves[i].stage = rootMoves[i].unused = 0;
@@ -276,7 +290,7 @@ int rootSearch(int alpha, int beta, int depth) {
     const int prevDepth = std::max(depth - 2, 0);
     const bool rootInCheck = inCheck<Us>();
     // Through a pipe the lines of a new best move start at 7 plies; a console sees them all.
-    const bool reportAll = depth >= 14 || stdinIsConsole();
+    const bool reportAll = depth >= 14 || reportEveryBestMove;
     setRootPicker<Us>();
     rootSingularBound = rootSingularDepth = 0;
 
@@ -288,22 +302,22 @@ int rootSearch(int alpha, int beta, int depth) {
         if (!isLegalMove<Us>(move)) continue;
         ++count;
         clearPlyRecords();
-        composeCurrentMove(move, count);
+        announceCurrentMove(move, count);
         if (alpha >= 0 && currentState->fiftyCount >= 2 && undoesPreviousMove(move)) continue;
 
         const bool checks = givesCheck<Us>(move);
         int extension = checks ? 2 : (passedPawnPush<Us>(move) && depth < 16) ? 2 : 0;
 
         // The previous iteration stands in for the hash entry of the first move.
-        const int r = depth - std::min(depth / 2, 12);
+        const int r = singularTestDepth(depth);
         if (move == first && depth >= 12 && prev > alpha && prevDepth >= r) {
-            int b1 = keepAboveMated(prev - std::min(depth / 2, 16));
+            int b1 = keepAboveMated(prev - singularFirstMargin(depth));
             if (exclusionAtRoot<Us>(b1, r, first) < b1) {
                 extension = std::max(extension, 1);
                 rootFlags.singularLevel = 1;
                 rootSingularDepth = r;
                 rootSingularBound = b1 - 1;
-                int b2 = keepAboveMated(prev - std::min(depth, 32));
+                int b2 = keepAboveMated(prev - singularSecondMargin(depth));
                 if (exclusionAtRoot<Us>(b2, r, first) < b2) {
                     extension = std::max(extension, 2);
                     rootFlags.singularLevel = 2;
@@ -323,7 +337,7 @@ int rootSearch(int alpha, int beta, int depth) {
         if (reducedDepth <= 1 || move == first) {
             v = -pvSearch<Them>(-beta, -alpha, reducedDepth, extensionFlags(extension));
         } else {
-            v = -scoutSearch<Them>(-alpha, reducedDepth, extensionFlags(extension) | ScoutFlags);
+            v = -scoutSearch<Them>(-alpha, reducedDepth, extensionFlags(extension) | ChildFlags);
             if (v > alpha) {
                 // Marks the failing move itself for the next iteration's ordering.
                 rootMoves[index].score = 1;
@@ -377,13 +391,13 @@ int rootSearch(int alpha, int beta, int depth) {
 template <int Us>
 int multiPvSearch(int depth) {
     constexpr int Them = Us ^ 1;
-    writeOutput("info depth %d\n", depth / 2);
+    announceDepth(depth);
     int worst = MateScore;
     int i = 0;
     for (; i < options.multiPv && i < MultiPvCapacity && multiPvMove(multiPvList[i]) != 0; ++i) {
         Move move = multiPvMove(multiPvList[i]);
         multiPvList[i] = move;
-        composeCurrentMove(move, i + 1);
+        announceCurrentMove(move, i + 1);
         int extension = passedPawnPush<Us>(move) && depth < 16 ? 2 : 0;
         makeMove<Us>(move);
         int v = -pvSearch<Them>(-MateScore, MateScore, depth - 2 + extension, extensionFlags(extension));
@@ -401,10 +415,10 @@ int multiPvSearch(int depth) {
     for (int j = i; j < MultiPvCapacity && multiPvMove(multiPvList[j]) != 0; ++j) {
         Move move = multiPvMove(multiPvList[j]);
         multiPvList[j] = move;
-        composeCurrentMove(move, j + 1);
+        announceCurrentMove(move, j + 1);
         int extension = passedPawnPush<Us>(move) && depth < 16 ? 2 : 0;
         makeMove<Us>(move);
-        int v = -scoutSearch<Them>(-worst, depth - 2 + extension, extensionFlags(extension) | ScoutFlags);
+        int v = -scoutSearch<Them>(-worst, depth - 2 + extension, extensionFlags(extension) | ChildFlags);
         if (v > worst)
             v = -pvSearch<Them>(-MateScore, -worst, depth - 2 + extension, extensionFlags(extension));
         unmakeMove<Us>(move);
@@ -436,7 +450,7 @@ bool instantAnswer(const PvEntry& stored, int64_t& estimate) {
         return false;
     }
     int64_t target = limits.targetTime;
-    if (stored.singularDepth >= f - std::min(f / 2, 12) && stored.singularBound < s - 10) {
+    if (stored.singularDepth >= singularTestDepth(f) && stored.singularBound < s - 10) {
         lastRootFlags.firstMoveStable = 1;
         lastRootFlags.singularLevel = 1;
         target = int64_t(limits.targetTime) * 30 / 100;
@@ -523,6 +537,9 @@ void iterativeDeepening() {
     currentState = &stateStack[0];
     evaluate();
     saveRootCopy();
+    // The children may search from here on; every way out below ends that
+    // (a restart thrown through here ends it in restartProcesses).
+    beginParallelSearch();
 
     try {
         rootMoveList<Us>();
@@ -533,15 +550,14 @@ void iterativeDeepening() {
         }
         bestMove = static_cast<Move>(rootMoves[0].move);
         if (rootMoveCount == 0) {
-            searching = false;
+            endSearch(false);
             return;
         }
         if (!noTimeLimit && rootMoveCount == 1) {
             int v = rootSearch<Us>(-MateScore, MateScore, 4);
-            lastIterationDepth = 128;
+            lastIterationDepth = DepthLimit;
             reportLine(6, -MateScore, MateScore, v);
-            searching = false;
-            reportBestMove();
+            endSearch(false);
             return;
         }
 
@@ -568,8 +584,7 @@ void iterativeDeepening() {
                 startDepth = (stored.depth + 2) & ~1;
             }
             if (instantAnswer<Us>(stored, estimate)) {
-                searching = false;
-                reportBestMove();
+                endSearch(false);
                 return;
             }
         } else {
@@ -599,16 +614,14 @@ void iterativeDeepening() {
             prevScore = v;
             instantCount = 0;
             pollAtRoot();
+            if (mateLimitReached(v)) break;
         }
     } catch (const SearchAborted&) {
         restoreRootCopy();
-        searching = false;
-        reportBestMove();
+        endSearch(stopRequested);
         return;
     }
-    searching = false;
-    // Infinite analysis and pondering wait for "stop" or "ponderhit".
-    if (!(noTimeLimit && limits.maxDepth >= 128)) reportBestMove();
+    endSearch(false);
 }
 
 void startSearch() {

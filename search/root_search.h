@@ -24,7 +24,8 @@ struct RootMove {
 };
 
 constexpr int RootMoveCapacity = 256;
-// Iteration depths stay below this, whatever depth "go" asks for (128 = no limit).
+// The deepest search in half-plies: iterations stay below it, whatever depth
+// "go" asks for, since the state stack and the one-byte depth fields end there.
 constexpr int DepthLimit = 128;
 // Room for every legal move of any position, so multi-PV never runs out.
 constexpr int MultiPvCapacity = 257;
@@ -44,6 +45,12 @@ extern uint64_t nodesPerMs;
 extern int instantCount;
 extern RootFlags rootFlags;
 extern RootFlags lastRootFlags;
+// The move of the last "moves" list that came before its last move (0 when
+// the list held fewer than two moves): the root does not simply undo it.
+extern Move previousOwnMove;
+// The last search has ended by itself but its bestmove line waits for "stop"
+// or "ponderhit" (infinite analysis, pondering).
+extern bool resultPending;
 
 // The whole search of the position in the current record (called by "go").
 template <int Us> void iterativeDeepening();
@@ -76,5 +83,5 @@ void saveRootCopy();
 void restoreRootCopy();
 
 // Part of the new-game reset: bestMove, bestScore and every figure above to their
-// start values (lastIterationDepth 128).
+// start values (lastIterationDepth DepthLimit).
 void clearRootBookkeeping();

@@ -5,18 +5,64 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
-#include "driver/input_poll.h"
+#include "parallel/process_model.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "search/search_poll.h"
 #include "platform/process.h"
+#include "search/entry_tests.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/singular_test.h"
 
 uint64_t lastPollNodes = 0;
 
 namespace {
 
-// Only the master reads input and watches the clock inside the tree.
+// Margins in evaluation units, depths in half-plies.
+constexpr int staticNullMoveMargin(int depth) { return 90 + 8 * depth + 32 * std::max(depth - 5, 0); }
+constexpr int StaticNullMoveMaxDepth = 13;
+constexpr int RazorMargin = 50;
+constexpr int RazorMaxDepth = 3;
+constexpr int DeepeningMinDepth = 12;
+constexpr int DeepeningReduction = 8;
+constexpr int NullMoveMinDepth = 4;
+constexpr int NullMoveMargin = 3;
+constexpr int NullMoveReduction = 8;
+// A null-move fail-high is stored only below this depth; from it on the null
+// move is tried only above a known lower bound.
+constexpr int NullMoveStoreBelowDepth = 12;
+// Below this depth an enemy pawn free to promote rules the null move out.
+constexpr int NullMovePawnTestBelowDepth = 10;
+// How far below the node's depth a hash bound may stand and still count: a
+// lower bound (deepening, NoNullMove for the hash move's child), an upper bound
+// that blocks the null move.
+constexpr int LowerBoundSlack = 12;
+constexpr int UpperBoundSlack = 10;
+constexpr int PvProbeMinDepth = 20;
+// From this depth a fail-low returns at least beta - 1 and a fail-high exactly beta.
+constexpr int ClampMinDepth = 10;
+constexpr int lateMoveLimit(int depth) { return depth * depth / 6 + 3; }
+constexpr int futilityMargin(int depth) { return 70 + 8 * depth + 32 * std::max(depth - 7, 0); }
+constexpr int pawnCapturesDroppedMargin(int depth) { return 200 + 32 * depth; }
+constexpr int FutilityMaxDepth = 19;
+constexpr int MoveFutilityMargin = 10;
+constexpr int MoveFutilityMaxDepth = 3;
+constexpr int MoveFutilityFromCount = 8;
+constexpr int MoveFutilityStep = 25;  // per step of log2 of the move count
+constexpr int ExchangeThreshold = -50;
+constexpr int ExchangePruneMaxDepth = 9;
+constexpr int BadCapturePruneMaxDepth = 5;
+constexpr int ReductionMinDepth = 6;
+constexpr int ReductionFromCount = 4;
+constexpr int ReducedDepthFloor = 3;
+constexpr int RecaptureExtension = 2;
+
+// Every process adds its nodes to the shared total and reads its messages;
+// only the master reads input and watches the clock inside the tree.
 inline void treePoll() {
+    addNodes();
     if (!isChildProcess) pollIfDue();
 }
 
@@ -25,9 +71,11 @@ inline void treePoll() {
 // and late-move reductions. skip is the move already searched (or excluded);
 // threat the square the null move showed to be attacked. Returns the best
 // value; on a value >= beta it stops at once and reports the move in cutMove.
+// With a split point, every legal move after the node's first that survives
+// the pruning goes into it instead of being searched.
 template <int Us>
 int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, int& count, bool& futile,
-                   Move& cutMove) {
+                   Move& cutMove, SplitPoint* split = nullptr) {
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int eval = s->evaluation;
@@ -38,14 +86,14 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
     // Taking back our last move at best repeats a position: 0 cannot reach beta > 0.
     const Move back = beta > 0 && s->fiftyCount >= 2 ? returningMove() : 0;
 
-    const int futilityBase = eval + 70 + 8 * depth + 32 * std::max(depth - 7, 0);
+    const int futilityBase = eval + futilityMargin(depth);
     futile = false;
-    if (futilityBase < beta && depth <= 19) {
+    if (futilityBase < beta && depth <= FutilityMaxDepth) {
         futile = true;
         best = std::max(best, futilityBase);
         s->stage = StageCapturesAndChecks;
         s->targets = enemyPieces<Us>();
-        const int withoutPawns = eval + 200 + 32 * depth;
+        const int withoutPawns = eval + pawnCapturesDroppedMargin(depth);
         if (withoutPawns < beta) {
             best = std::max(best, withoutPawns);
             s->targets &= ~board.bitboards[WhitePawn + Them];
@@ -53,8 +101,6 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
     }
     const bool pieces = hasPieces<Us>();
 
-    // A split point for the remaining moves would be opened here (depth >= 10,
-    // more than one process, master only); later moves would then be queued.
     Move m;
     while ((m = pickMove<Us>()) != 0) {
         if (m == skip || !isLegalMove<Us>(m)) continue;
@@ -65,41 +111,47 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
         }
         const int stage = s->stage;
         const bool check = stage == StageChecks || givesCheck<Us>(m);
-        const int extension = check || (depth < 16 && passedPawnPush<Us>(m)) ? 1 : 0;
+        const int extension = check || (depth < SingularMinDepth && passedPawnPush<Us>(m)) ? 1 : 0;
         const int newDepth = depth - 2 + extension;
         int reducedDepth = newDepth;
 
         if (isQuietMove(m)) {
             if (!check) {
                 if (stage >= StageCounter1 && stage <= StageQuiets) {
-                    if (count > depth * depth / 6 + 3 && (threat == 0 || !answersThreat<Us>(m, threat))) {
+                    if (count > lateMoveLimit(depth) && (threat == 0 || !answersThreat<Us>(m, threat))) {
                         s->pickFlags |= PickInListOrder;  // the rest need no sorting
                         continue;
                     }
-                    if (depth >= 6 && extension == 0 && count > 3)
-                        reducedDepth = std::max(newDepth - floorLog2(count), 3);
+                    if (depth >= ReductionMinDepth && extension == 0 && count >= ReductionFromCount)
+                        reducedDepth = std::max(newDepth - floorLog2(count), ReducedDepthFloor);
                 }
                 const int gain = gainOf(m);
-                int estimate = eval + gain + 10;
-                if (estimate < beta && depth <= 3) {
+                int estimate = eval + gain + MoveFutilityMargin;
+                if (estimate < beta && depth <= MoveFutilityMaxDepth) {
                     best = std::max(best, estimate);
                     continue;
                 }
-                if (count > 7) {
-                    estimate = futilityBase + gain - 25 * floorLog2(count);
-                    if (estimate < beta && depth <= 19) {
+                if (count >= MoveFutilityFromCount) {
+                    estimate = futilityBase + gain - MoveFutilityStep * floorLog2(count);
+                    if (estimate < beta && depth <= FutilityMaxDepth) {
                         best = std::max(best, estimate);
                         continue;
                     }
                 }
             }
-            if (depth <= 9 && pieces && !seeAtLeast<Us>(m, -50)) continue;
+            if (depth <= ExchangePruneMaxDepth && pieces && !seeAtLeast<Us>(m, ExchangeThreshold)) continue;
         } else {
-            if (stage == StageForcingCaptures && !check && depth <= 9 && !seeAtLeast<Us>(m, -50)) continue;
-            if (stage == StageBadCaptures && depth <= 5 && !check) continue;
+            if (stage == StageForcingCaptures && !check && depth <= ExchangePruneMaxDepth &&
+                !seeAtLeast<Us>(m, ExchangeThreshold))
+                continue;
+            if (stage == StageBadCaptures && depth <= BadCapturePruneMaxDepth && !check) continue;
         }
 
-        const uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
+        if (split && count >= 2) {
+            addSplitMove(*split, m, reducedDepth, newDepth, extension, stage);
+            continue;
+        }
+        const uint32_t childFlags = extensionFlags(extension) | ChildFlags;
         makeMove<Us>(m);
         int value = -scoutSearch<Them>(1 - beta, reducedDepth, childFlags);
         if (value >= beta && reducedDepth < newDepth)
@@ -121,30 +173,19 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
 template <int Us>
 int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowValue, int lowDepth) {
     const PositionState* const s = currentState;
-    int extension = givesCheck<Us>(hint) || (depth < 16 && passedPawnPush<Us>(hint)) ? 1 : 0;
+    int extension = givesCheck<Us>(hint) || (depth < SingularMinDepth && passedPawnPush<Us>(hint)) ? 1 : 0;
 
-    if (depth >= 16) {
-        const int parent = parentExtension(flags);
-        const int limit = parent == 0 ? 3 : parent == 1 ? 2 : 1;
-        const int first = parent == 0 ? 2 : 1;
-        const int testDepth = depth - std::min(depth / 2, 12);
-        if (extension < limit && lowValue >= beta && lowDepth >= testDepth) {
-            bool singular = true;
-            if (extension < first) {
-                const int bound = keepAboveMated(beta - std::min(depth / 2, 16));
-                if (exclusionSearch<Us>(bound, testDepth, hint) >= bound) singular = false;
-                else extension = first;
-            }
-            if (singular) {
-                const int bound = keepAboveMated(beta - std::min(depth, 32));
-                if (exclusionSearch<Us>(bound, testDepth, hint) < bound) extension = limit;
-            }
-        }
+    if (depth >= SingularMinDepth) {
+        bool tested = false;
+        extension = singularExtension(
+            extension, flags, beta, depth, lowValue, lowDepth,
+            [hint](int bound, int testDepth) { return exclusionSearch<Us>(bound, testDepth, hint); }, tested);
     }
 
     const int to = moveTo(hint);
-    if (depth < 16 && s->move != 0 && to == moveTo(s->move) && board.squares[to] != 0 && extension <= 2)
-        extension = 2;
+    if (depth < SingularMinDepth && s->move != 0 && to == moveTo(s->move) && board.squares[to] != 0 &&
+        extension <= RecaptureExtension)
+        extension = RecaptureExtension;
     return extension;
 }
 
@@ -159,33 +200,23 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     treePoll();
     if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, flags);
 
-    if (flags & CheckDraws) {
-        if (ply - MateScore >= beta) return beta;
-        if (MateScore - ply < beta) return beta - 1;
-    }
-    // The ply limit holds at every node, also those reached without CheckDraws
-    // (null-move children), so that no line outgrows the state stack.
-    if (ply >= PlyLimit) {
-        evaluate();
-        return s->evaluation;
-    }
-    if ((flags & CheckDraws) && drawnByRule()) return 0;
+    if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
     if (flags & Evaluate) evaluate();
 
-    if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~(CheckDraws | Evaluate));
+    if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~EntryTests);
 
     const int eval = s->evaluation;
 
     // Static null move: far enough above beta without a pawn about to promote.
-    if (depth <= 13 && !(flags & NeedMove) && enemyPawnsOnSeventh<Us>() == 0) {
-        const int value = eval - 8 * depth - 32 * std::max(depth - 5, 0) - 90;
+    if (depth <= StaticNullMoveMaxDepth && !(flags & NeedMove) && enemyPawnsOnSeventh<Us>() == 0) {
+        const int value = eval - staticNullMoveMargin(depth);
         if (value >= beta) return value;
     }
 
     Move hint = static_cast<Move>(flags & HintMoveMask);
 
-    if (eval + 50 < beta && depth <= 3)
-        return std::max(eval + 50, qSearch<Us>(beta - 1, beta, 1, hint | ProbeHash));
+    if (eval + RazorMargin < beta && depth <= RazorMaxDepth)
+        return std::max(eval + RazorMargin, qSearch<Us>(beta - 1, beta, 1, hint | ProbeHash));
 
     s->hashMove = hint;
     int lowValue = -MateScore, lowDepth = -1;
@@ -207,7 +238,7 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
             return entry.low;
     }
 
-    if (depth >= 20) {
+    if (depth >= PvProbeMinDepth) {
         PvEntry pv;
         if (probePv(pv)) {
             if (pv.depth >= depth) {
@@ -223,29 +254,30 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
         }
     }
 
-    int best = depth < 10 ? ply - MateScore : beta - 1;
+    int best = depth < ClampMinDepth ? ply - MateScore : beta - 1;
 
     // Internal iterative deepening: find a move that holds beta when none is known.
-    if (depth >= 12 && (hint == 0 || lowValue < beta || lowDepth < depth - 12) &&
-        (highValue >= beta || highDepth < depth - 12) && !(flags & NoNullMove)) {
-        const int value = scoutSearch<Us>(beta, depth - 8, hint | ProbeHash | NoNullMove | NoKillerUpdate | NeedMove);
+    if (depth >= DeepeningMinDepth && (hint == 0 || lowValue < beta || lowDepth < depth - LowerBoundSlack) &&
+        (highValue >= beta || highDepth < depth - LowerBoundSlack) && !(flags & NoNullMove)) {
+        const int value = scoutSearch<Us>(beta, depth - DeepeningReduction, hint | DeepeningFlags);
         if (value >= beta) {
             if (s->hashMove != 0) hint = static_cast<Move>(s->hashMove);
-            lowDepth = depth - 8;
+            lowDepth = depth - DeepeningReduction;
             lowValue = beta;
         }
     }
 
     Bitboard threat = 0;
-    if (depth >= 4 && eval + 3 >= beta && !(flags & NoNullMove) && (!enemyPawnCanPromote<Us>() || depth >= 10) &&
-        (highValue >= beta || highDepth < depth - 10) && (depth < 12 || lowValue >= beta) && beta > -MateBound &&
-        hasPieces<Us>()) {
+    if (depth >= NullMoveMinDepth && eval + NullMoveMargin >= beta && !(flags & NoNullMove) &&
+        (!enemyPawnCanPromote<Us>() || depth >= NullMovePawnTestBelowDepth) &&
+        (highValue >= beta || highDepth < depth - UpperBoundSlack) &&
+        (depth < NullMoveStoreBelowDepth || lowValue >= beta) && beta > -MateBound && hasPieces<Us>()) {
         makeNullMove();
-        const int value = -scoutSearch<Them>(1 - beta, depth - 8, ProbeHash);
+        const int value = -scoutSearch<Them>(1 - beta, depth - NullMoveReduction, NullMoveChildFlags);
         const Move refutation = static_cast<Move>(currentState->hashMove);
         unmakeNullMove();
         if (value >= beta) {
-            if (depth < 12) storeLower(0, value, depth);
+            if (depth < NullMoveStoreBelowDepth) storeLower(0, value, depth);
             return value;
         }
         // The reply that refuted passing captures one of our pieces: moves that
@@ -256,11 +288,13 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
 
     int count = 0;
     Move cutMove = 0;
+    int hintExtension = 0;
     if (hint != 0 && isValidMove<Us>(hint) && isLegalMove<Us>(hint)) {
         count = 1;
         const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth);
-        uint32_t childFlags = extensionFlags(extension) | ProbeHash | CheckDraws | Evaluate;
-        if (lowValue >= beta && lowDepth >= depth - 12) childFlags |= NoNullMove;
+        hintExtension = extension;
+        uint32_t childFlags = extensionFlags(extension) | ChildFlags;
+        if (lowValue >= beta && lowDepth >= depth - LowerBoundSlack) childFlags |= NoNullMove;
         makeMove<Us>(hint);
         const int value = -scoutSearch<Them>(1 - beta, depth - 2 + extension, childFlags);
         unmakeMove<Us>(hint);
@@ -271,13 +305,26 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     }
 
     bool futile = false;
-    if (cutMove == 0) best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove);
+    bool splitOpened = false;
+    if (cutMove == 0) {
+        SplitPoint* split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, beta - 1, beta, false, hintExtension)
+                                                     : nullptr;
+        best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove, split);
+        if (split && cutMove == 0 && split->moveCount > 0) {
+            const SplitResult result = runSplit<Us>(ply, best);
+            if (result.probed) return result.value;
+            splitOpened = true;
+            best = result.value;
+            if (result.cutoff) cutMove = result.move;
+        }
+    }
 
     if (cutMove != 0) {
         s->hashMove = cutMove;
-        if (depth >= 10 && best > beta) best = beta;
+        if (depth >= ClampMinDepth && best > beta) best = beta;
         storeLower(cutMove, best, depth);
-        if (isQuietMove(cutMove)) updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint);
+        if (isQuietMove(cutMove))
+            updateOrderingOnCutoff(cutMove, !(flags & NoKillerUpdate), cutMove != hint && !splitOpened);
         return best;
     }
 

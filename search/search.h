@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/node_flags.h"
 
 // All scores are fail-soft and from the side to move's point of view; depths
 // are half-plies (the quiescence searches count plies from 1 downwards).

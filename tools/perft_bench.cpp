@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,41 +18,13 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/perft.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "platform/cpu.h"
+#include "tests/support/epd_files.h"
 
 namespace {
-
-struct PerftCase {
-    std::string fen;
-    std::vector<uint64_t> counts;
-};
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::string fenOf(const std::string& epdLine) {
-    std::string fen = epdLine.substr(0, epdLine.find(';'));
-    while (!fen.empty() && fen.back() == ' ') fen.pop_back();
-    return fen;
-}
-
-std::vector<PerftCase> perftSuite(const std::string& dir) {
-    std::vector<PerftCase> suite;
-    for (const std::string& line : readLines(dir + "/perft.epd")) {
-        PerftCase c{fenOf(line), {}};
-        for (size_t at = line.find(";D"); at != std::string::npos; at = line.find(";D", at + 1))
-            c.counts.push_back(std::strtoull(line.c_str() + line.find(' ', at) + 1, nullptr, 10));
-        suite.push_back(c);
-    }
-    return suite;
-}
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -131,9 +102,8 @@ int main(int argc, char** argv) {
     clearOrderingTables();
     clearGainTable();
 
-    const std::vector<PerftCase> suite = perftSuite(dataDir);
-    std::vector<std::string> openings;
-    for (const std::string& line : readLines(dataDir + "/openings.epd")) openings.push_back(fenOf(line));
+    const std::vector<PerftCase> suite = readPerftCases(dataDir + "/perft.epd");
+    const std::vector<std::string> openings = readEpdFens(dataDir + "/openings.epd");
     if (suite.empty() || openings.empty()) {
         std::fprintf(stderr, "perft.epd or openings.epd not found in %s\n", dataDir.c_str());
         return 2;

@@ -9,21 +9,18 @@
 // process. Exit code 0 only when no game had an illegal move, a time loss or a
 // crash.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +29,12 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
 #include "platform/cpu.h"
 #include "platform/process.h"
+#include "tests/support/engine_process.h"
 
 namespace {
 
@@ -44,88 +44,17 @@ int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// One engine process with line-based pipes.
-class Engine {
-public:
-    explicit Engine(const std::string& path) {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
+// The two engines of a game, ended as a match manager ends them: end of input
+// and a moment to leave by themselves before the kill.
+struct GameEngines {
+    EngineProcess first, second;
+    explicit GameEngines(const std::string& path) : first({}, path), second({}, path) {}
+    ~GameEngines() {
+        first.closeInput();
+        second.closeInput();
+        first.waitExit(1000);
+        second.waitExit(1000);
     }
-    ~Engine() {
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0) {
-            int status = 0;
-            // Give it a moment to leave by itself after its input closed.
-            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-    }
-    bool send(const std::string& text) {
-        std::string line = text + "\n";
-        const char* p = line.data();
-        size_t left = line.size();
-        while (left > 0) {
-            ssize_t n = write(in_, p, left);
-            if (n <= 0) return false;
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // Reads one line; false on end of output or timeout.
-    bool readLine(std::string& line, int timeoutMs) {
-        int64_t deadline = nowMs() + timeoutMs;
-        for (;;) {
-            size_t nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return true;
-            }
-            int64_t left = deadline - nowMs();
-            if (left <= 0) return false;
-            pollfd pfd{out_, POLLIN, 0};
-            if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-            char chunk[4096];
-            ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    bool waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr) {
-        std::string line;
-        int64_t deadline = nowMs() + timeoutMs;
-        while (readLine(line, static_cast<int>(std::max<int64_t>(1, deadline - nowMs())))) {
-            if (line.rfind(prefix, 0) == 0) {
-                if (found) *found = line;
-                return true;
-            }
-        }
-        return false;
-    }
-    bool alive() const { return pid_ > 0 && in_ >= 0; }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string buffer_;
 };
 
 struct Settings {
@@ -192,14 +121,19 @@ Judgement judge(const std::string& fen, const std::vector<std::string>& moves) {
 }
 
 GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineWhite) {
-    Engine first(s.engine), second(s.engine);
-    Engine* engines[2] = {firstEngineWhite ? &first : &second, firstEngineWhite ? &second : &first};
-    for (Engine* e : engines) {
-        if (!e->alive() || !e->send("uci") || !e->waitFor("uciok", 5000))
-            return {Outcome::Crash, 0, 0, "no uciok"};
+    std::optional<GameEngines> pair;
+    try {
+        pair.emplace(s.engine);
+    } catch (const std::exception& e) {
+        return {Outcome::Crash, 0, 0, e.what()};
+    }
+    EngineProcess* engines[2] = {firstEngineWhite ? &pair->first : &pair->second,
+                                 firstEngineWhite ? &pair->second : &pair->first};
+    for (EngineProcess* e : engines) {
+        if (!e->send("uci") || !e->expect("uciok", 5000)) return {Outcome::Crash, 0, 0, "no uciok"};
         e->send("setoption name Hash value " + std::to_string(s.hashMb));
         e->send("ucinewgame");
-        if (!e->send("isready") || !e->waitFor("readyok", 5000)) return {Outcome::Crash, 0, 0, "no readyok"};
+        if (!e->send("isready") || !e->expect("readyok", 5000)) return {Outcome::Crash, 0, 0, "no readyok"};
     }
     std::vector<std::string> moves;
     std::map<uint64_t, int> seen;
@@ -212,7 +146,7 @@ GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineW
         if (++seen[j.key] >= 3) return {Outcome::Draw, ply, minRemaining, "repetition"};
         if (ply >= s.maxPlies) return {Outcome::Draw, ply, minRemaining, "adjudicated"};
 
-        Engine* e = engines[j.side];
+        EngineProcess* e = engines[j.side];
         std::string position = "position fen " + fen;
         if (!moves.empty()) {
             position += " moves";
@@ -222,10 +156,9 @@ GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineW
                          " winc " + std::to_string(s.incMs) + " binc " + std::to_string(s.incMs);
         int64_t start = nowMs();
         if (!e->send(position) || !e->send(go)) return {Outcome::Crash, ply, minRemaining, "write failed"};
-        std::string line;
         // Wait well past the clock so that a late answer is seen as a time loss, not a crash.
-        if (!e->waitFor("bestmove", static_cast<int>(clock[j.side] + 5000), &line))
-            return {Outcome::Crash, ply, minRemaining, "no bestmove"};
+        const std::optional<std::string> line = e->expect("bestmove", static_cast<int>(clock[j.side] + 5000));
+        if (!line) return {Outcome::Crash, ply, minRemaining, "no bestmove"};
         int64_t used = nowMs() - start;
         clock[j.side] -= used;
         minRemaining = std::min(minRemaining, clock[j.side]);
@@ -233,7 +166,7 @@ GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineW
             return {Outcome::TimeLoss, ply, minRemaining, "overran by " + std::to_string(-clock[j.side]) + " ms"};
         clock[j.side] += s.incMs;
         char move[16] = {};
-        std::sscanf(line.c_str(), "bestmove %15s", move);
+        std::sscanf(line->c_str(), "bestmove %15s", move);
         if (std::find(j.legal.begin(), j.legal.end(), move) == j.legal.end())
             return {Outcome::IllegalMove, ply, minRemaining, std::string("illegal ") + move + " after: " + position};
         moves.emplace_back(move);

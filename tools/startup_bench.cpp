@@ -3,11 +3,6 @@
 //
 //   startup_bench [--engine PATH] [--runs N]
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,46 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_process.h"
+
 namespace {
 
-double startOnce(const char* path) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
-        execl(path, path, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    std::string text;
-    double ms = -1;
-    while (text.find('\n') == std::string::npos) {
-        pollfd pfd{fromChild[0], POLLIN, 0};
-        if (poll(&pfd, 1, 5000) <= 0) break;
-        char chunk[256];
-        ssize_t n = read(fromChild[0], chunk, sizeof chunk);
-        if (n <= 0) break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    if (text.find('\n') != std::string::npos)
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    close(toChild[1]);  // end of input ends the engine
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+// Milliseconds from the start to the first line, or -1 when none came.
+double startOnce(const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    EngineProcess engine({}, path);
+    if (!engine.readLine(5000)) return -1;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    engine.closeInput();  // end of input ends the engine
+    engine.waitExit();
     return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);
-    const char* engine = TOLM_BINARY;
+    std::string engine = TOLM_BINARY;
     int runs = 21;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--engine")) engine = argv[i + 1];

@@ -77,8 +77,43 @@ TEST(IsValidMove, StoredCodesByCase) {
     }
 }
 
+// An en-passant capture that lands between the king and a checking slider:
+// the evasion generator gives it, the validity test accepts it as stored, and
+// the legality test and the legal list agree on pins and rank exposure.
+TEST(EnPassant, CaptureThatBlocksACheck) {
+    struct Case {
+        const char* fen;
+        const char* capture;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1", "e4d3", true},
+        {"4kq2/8/8/3pP3/1K6/8/8/8 w - d6 0 1", "e5d6", true},
+        {"8/8/4B3/8/2pP4/1k4R1/8/4K3 b - d3 0 1", "c4d3", false},   // the capturer is pinned
+        {"8/8/8/8/2kPp2R/8/8/4KQ2 b - d3 0 1", "e4d3", false},      // both pawns leave the rank
+    };
+    for (const Case& c : cases) {
+        setPosition(c.fen);
+        ASSERT_TRUE(inCheckNow()) << c.fen;
+        const Move m = move(c.capture);
+        ASSERT_EQ(m & 0xF000, MoveEnPassant) << c.fen;
+        for (Bitboard targets : {~Bitboard(0), board.bitboards[currentState->side ^ 1]}) {
+            MoveWord words[256];
+            currentState->targets = targets;
+            if (currentState->side == White) generateEvasions<White>(words);
+            else generateEvasions<Black>(words);
+            EXPECT_NE(wordOf(words, m), 0u) << c.fen;
+        }
+        EXPECT_TRUE(valid(m)) << c.fen;
+        EXPECT_EQ(legal(c.capture), c.legal) << c.fen;
+        Move moves[LegalMoveCapacity];
+        const int count = listLegalMoves(moves);
+        EXPECT_EQ(std::count(moves, moves + count, m), c.legal ? 1 : 0) << c.fen;
+    }
+}
+
 // Every 16-bit code, at every node two plies into the suite: valid exactly when
-// the generators produce it (all four promotion pieces counted).
+// the generators produce it.
 TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) {
     const std::vector<PerftCase> suite = perftSuite();
     int nodes = 0;
@@ -93,17 +128,7 @@ TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) {
             if (us == White) generateQuietMoves<White>(end);
             else generateQuietMoves<Black>(end);
             std::set<Move> expected;
-            for (MoveWord* w = words; *w; ++w) {
-                const Move m = static_cast<Move>(*w);
-                if ((m & 0xF000) == PromoteQueen) {
-                    const Move base = m & 0x0FFF;
-                    for (Move kind : {PromoteKnight, PromoteRook, PromoteQueen})
-                        expected.insert(static_cast<Move>(base | kind));
-                    expected.insert(base | (isLightSquare(moveTo(m)) ? PromoteLightBishop : PromoteDarkBishop));
-                } else if ((m & 0xF000) != PromoteKnight) {
-                    expected.insert(m);
-                }
-            }
+            for (MoveWord* w = words; *w; ++w) expected.insert(static_cast<Move>(*w));
             // In check, a stored king move along the checking line is refused
             // (the quiet generator is never used there and does not know).
             for (auto it = expected.begin(); it != expected.end();) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +11,10 @@
 #include "board/move_picker.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
+#include "tests/support/epd_files.h"
 
 namespace {
 
@@ -64,35 +65,17 @@ std::vector<Picked> drain(uint8_t stage) {
 }
 
 std::vector<std::string> fensOf(const char* file, int step) {
-    std::vector<std::string> fens;
-    std::ifstream in(std::string(TOLM_TEST_DATA) + "/" + file);
-    std::string line;
-    for (int n = 0; std::getline(in, line); ++n) {
-        if (n % step) continue;
-        line = line.substr(0, line.find(';'));
-        if (line.find_first_not_of(' ') != std::string::npos) fens.push_back(line);
-    }
-    return fens;
+    return readEpdFens(std::string(TOLM_TEST_DATA) + "/" + file, step);
 }
 
-// The legal moves the picker must hand out: promotions only to a queen, and to
-// a knight when the knight checks (never among evasions).
+// The legal moves the picker must hand out: all of them, every promotion piece included.
 std::multiset<Move> expectedMoves() {
     Move moves[LegalMoveCapacity];
     int count = listLegalMoves(moves);
-    bool check = inCheck();
-    Bitboard enemyKing = board.bitboards[WhiteKing + (currentState->side ^ 1)];
-    std::multiset<Move> expected;
-    for (int i = 0; i < count; ++i) {
-        Move m = moves[i];
-        if (isPromotion(m) && (m & 0xF000) != PromoteQueen) {
-            bool knightChecks = (m & 0xF000) == PromoteKnight && (knightAttacks[moveTo(m)] & enemyKing);
-            if (check || !knightChecks) continue;
-        }
-        expected.insert(m);
-    }
-    return expected;
+    return std::multiset<Move>(moves, moves + count);
 }
+
+bool isUnderpromotion(Move m) { return isPromotion(m) && (m & 0xF000) != PromoteQueen; }
 
 // Killers and counter moves for one run: none, real quiet moves (one counter
 // equal to a killer), or stored moves that must be refused.
@@ -134,7 +117,15 @@ void expectCompleteRun(const std::string& fen, Stored kind) {
     std::set<Move> seen;
     std::multiset<Move> legalPicked;
     int lastStage = 0;
+    bool underpromoted = false;
     for (const Picked& p : picked) {
+        // The promotions to a knight, rook or bishop that are quiet moves or
+        // evasions come after every other move of their stage.
+        const bool late = isUnderpromotion(p.move) && (check || p.stage == StageQuiets);
+        if (p.stage == StageQuiets || check) {
+            EXPECT_TRUE(late || !underpromoted) << "after an underpromotion: " << p.move;
+            underpromoted |= late;
+        }
         EXPECT_TRUE(seen.insert(p.move).second) << "handed out twice: " << p.move;
         EXPECT_GE(p.stage, lastStage) << "stages went backwards";
         lastStage = p.stage;
@@ -160,7 +151,9 @@ TEST(MovePickerTest, HandsOutEveryMoveOnceOverManyPositions) {
     // In check: single, double, by a pawn with en passant, and mate.
     for (const char* f : {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", "4k3/8/8/8/1b6/8/4r3/R3K2R w KQ - 0 1",
                           "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
-                          "7k/5P2/8/8/8/8/1q6/K7 w - - 0 1", "r7/1P1k4/8/8/8/8/8/4K3 w - - 0 1"})
+                          "7k/5P2/8/8/8/8/1q6/K7 w - - 0 1", "r7/1P1k4/8/8/8/8/8/4K3 w - - 0 1",
+                          "1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", "r6K/2P5/8/8/8/8/8/k7 w - - 0 1",
+                          "2n5/3P4/4k3/8/8/8/8/4K3 w - - 0 1"})
         fens.push_back(f);
     int checked = 0;
     for (const std::string& fen : fens)

@@ -126,6 +126,30 @@ TEST(QuietMoves, OrderAndHistoryScores) {
     clearOrderingTables();
 }
 
+TEST(QuietMoves, EndWithTheOtherPromotionPieces) {
+    // d8 by push (a knight there checks e6: a capture-generator move) and c8 by capture.
+    setPosition("2n5/3P4/4k3/8/8/8/8/4K3 w - - 0 1");
+    captures(enemyPieces());
+    EXPECT_EQ(texts(list), (Texts{"d7d8q", "d7d8n", "d7c8q"}));
+    MoveWord* end = quiets();
+    const Texts promotions{"d7d8r", "d7d8b", "d7c8n", "d7c8r", "d7c8b"};
+    Texts got = texts(list);
+    ASSERT_GT(got.size(), promotions.size());
+    EXPECT_EQ(Texts(got.end() - 5, got.end()), promotions);
+    for (MoveWord* w = end - 5; w != end; ++w) EXPECT_EQ(*w >> 16, 0xFFFFu) << text(static_cast<Move>(*w));
+    EXPECT_EQ(wordOf(list, move("d7d8b")) & 0xF000, PromoteDarkBishop);
+    EXPECT_EQ(wordOf(list, move("d7c8b")) & 0xF000, PromoteLightBishop);
+
+    // None past a blocked pawn; the gain generator has none of them.
+    setPosition("3k4/3P4/8/8/8/8/8/4K3 w - - 0 1");
+    quiets();
+    for (Move m : movesOf(list)) EXPECT_FALSE(isPromotion(m)) << text(m);
+    setPosition("2n5/3P4/4k3/8/8/8/8/4K3 w - - 0 1");
+    currentState->gainThreshold = -32768;
+    gainQuiets();
+    for (Move m : movesOf(list)) EXPECT_FALSE(isPromotion(m)) << text(m);
+}
+
 TEST(GainQuiets, OnlyMovesReachingTheThresholdScoredByGain) {
     setPosition("4k3/8/8/8/8/8/4P3/R3K1N1 w Q - 0 1");
     gainTable[WhitePawn][move("e2e4") & 0xFFF] = 10;
@@ -161,9 +185,11 @@ TEST(Evasions, KingMovesBlocksAndCapturesByCase) {
         {"4k3/8/8/8/8/5nN1/8/R3K2r w - - 0 1", All, {"e1e2", "e1f2"}},
         // Against a distant rook with captures only, just the promotion that blocks.
         {"r6K/2P5/8/8/8/8/8/k7 w - - 0 1", None, {"c7c8q"}},
-        {"r6K/2P5/8/8/8/8/8/k7 w - - 0 1", All, {"h8g7", "h8h7", "c7c8q"}},
+        // With quiet evasions asked for, the other promotion pieces too.
+        {"r6K/2P5/8/8/8/8/8/k7 w - - 0 1", All, {"h8g7", "h8h7", "c7c8q", "c7c8r", "c7c8b", "c7c8n"}},
         // A capture of the checker on the last rank is a queen promotion, whatever the targets.
-        {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", All, {"a7b8q", "b1a1", "b1c1", "b1a2", "b1c2"}},
+        {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", All,
+         {"a7b8q", "b1a1", "b1c1", "b1a2", "b1c2", "a7b8r", "a7b8b", "a7b8n"}},
         {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", Enemy, {"a7b8q"}},
         // The checking pawn taken en passant or by the king.
         {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", All,

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,8 +15,10 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
+#include "tests/support/epd_files.h"
 
 namespace movegen_test {
 
@@ -59,28 +59,7 @@ inline MoveWord wordOf(const MoveWord* list, Move m) {
     return 0;
 }
 
-struct PerftCase {
-    std::string fen;
-    std::vector<uint64_t> counts;  // counts[d - 1] for depth d
-};
-
-inline std::vector<PerftCase> perftSuite() {
-    std::vector<PerftCase> cases;
-    std::ifstream in(std::string(TOLM_TEST_DATA) + "/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t semi = line.find(';');
-        if (semi == std::string::npos) continue;
-        PerftCase c{line.substr(0, semi), {}};
-        while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
-        for (size_t at = line.find(";D", semi); at != std::string::npos; at = line.find(";D", at + 1)) {
-            size_t space = line.find(' ', at);
-            c.counts.push_back(std::strtoull(line.c_str() + space + 1, nullptr, 10));
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
+inline std::vector<PerftCase> perftSuite() { return readPerftCases(std::string(TOLM_TEST_DATA) + "/perft.epd"); }
 
 // The position with colours exchanged and the board turned upside down.
 inline std::string mirrorFen(const std::string& fen) {

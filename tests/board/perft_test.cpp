@@ -1,13 +1,12 @@
 // Perft over the published suite, the incremental state and the evaluation's
 // attack sets checked against slow recomputation at every node, and the
 // "perft" command's output.
-#include <cstdio>
 #include <cstring>
 
 #include "driver/perft.h"
 #include "movegen_test_helpers.h"
-#include "tests/driver/engine_process.h"
 #include "platform/output.h"
+#include "tests/support/engine_process.h"
 
 using namespace movegen_test;
 
@@ -27,6 +26,29 @@ TEST(Perft, SuiteMatchesPublishedCounts) {
         setPosition(c.fen);
         for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= NodeBudget; ++d)
             ASSERT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+    }
+}
+
+// Positions the suite lacks: promotions to a knight, rook or bishop (the search
+// tests' positions among them) and en passant as an evasion; counts from a
+// separate slow generator.
+TEST(Perft, CountsUnderpromotionsAndEnPassantEvasions) {
+    const PerftCase cases[] = {
+        {"qn6/pp6/8/5KN1/6Pk/R7/6p1/8 b - - 0 1", {11, 266, 4024, 82568}},
+        {"qn6/pp6/8/4B1K1/8/3N3k/6p1/4N2R b - - 0 1", {4, 112, 1371, 32993}},
+        {"8/2P5/8/8/3r4/8/2K5/k7 w - - 0 1", {7, 106, 1101, 15134}},
+        {"2n5/3P4/4k3/8/8/8/8/4K3 w - - 0 1", {13, 119, 1704, 14795}},
+        // En passant onto the square between king and checker: published counts
+        // for the first, its mirror, then the capture pinned and exposing the king.
+        {"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1", {6, 121, 711}},
+        {"4kq2/8/8/3pP3/1K6/8/8/8 w - d6 0 1", {6, 121, 711, 16325}},
+        {"8/8/4B3/8/2pP4/1k4R1/8/4K3 b - d3 0 1", {5, 143, 673, 17733}},
+        {"8/8/8/8/2kPp2R/8/8/4KQ2 b - d3 0 1", {5, 152, 849, 26907}},
+    };
+    for (const PerftCase& c : cases) {
+        setPosition(c.fen);
+        for (size_t d = 1; d <= c.counts.size(); ++d)
+            EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
     }
 }
 
@@ -106,8 +128,7 @@ TEST(Perft, CommandWritesPerMoveCountsAndTotal) {
     EngineProcess engine;
     for (const char* line : {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "perft 2", "perft 0", "quit"})
         engine.send(line);
-    std::string output;
-    while (auto line = engine.readLine()) output += *line + "\n";
+    const std::string output = engine.readToEnd();
     // Every promotion piece is a root move of its own, each with its own count.
     for (const char* line : {"a7a8q: 3\n", "a7a8r: 3\n", "a7a8b: 5\n", "a7a8n: 5\n", "e1d1: 5\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;

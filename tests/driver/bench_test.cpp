@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "tests/support/engine_process.h"
 
 TEST(Bench, SignatureMatchesTheStoredValue) {
     std::ifstream stored(std::string(TOLM_TEST_DATA) + "/bench_signature.txt");
@@ -30,18 +30,15 @@ TEST(Bench, SameSignatureInsideTheCommandLoop) {
     std::string expected;
     ASSERT_TRUE(stored >> expected);
 
-    // After a search has filled the tables, bench clears them first.
-    EngineProcess engine;
+    // After a search has filled the tables, bench clears them first; with
+    // children running it still searches with one process.
+    EngineProcess engine({}, {}, 4);
     engine.send("position startpos moves e2e4");
     engine.send("go depth 5");
-    std::optional<std::string> line;
-    while ((line = engine.readLine()) && line->rfind("bestmove ", 0) != 0) {}
-    ASSERT_TRUE(line.has_value());
+    ASSERT_TRUE(engine.expect("bestmove "));
     engine.send("bench");
-    while ((line = engine.readLine(60000)) && line->rfind("Nodes searched: ", 0) != 0) {}
-    EXPECT_EQ(line, std::optional<std::string>("Nodes searched: " + expected));
+    EXPECT_EQ(engine.expect("Nodes searched: ", 60000), std::optional<std::string>("Nodes searched: " + expected));
     // The engine goes on as before, reports included.
     engine.send("go depth 1");
-    while ((line = engine.readLine()) && line->rfind("bestmove ", 0) != 0) {}
-    EXPECT_TRUE(line.has_value());
+    EXPECT_TRUE(engine.expect("bestmove "));
 }

@@ -8,7 +8,10 @@
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
+#include "search/root_search.h"
 #include "eval/evaluate.h"
 
 namespace {

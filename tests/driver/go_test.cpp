@@ -14,79 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "go_fixture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (startsWith(line, prefix)) found.push_back(line);
-    return found;
-}
-
-// An engine past its banner with the start position set.
-class GoTest : public ::testing::Test {
-protected:
-    EngineProcess engine;
-
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
-
-    // Every line up to and including the bestmove line.
-    std::vector<std::string> untilBestMove(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
-        std::vector<std::string> lines;
-        while (auto line = engine.readLine(timeoutMs)) {
-            lines.push_back(*line);
-            if (startsWith(*line, "bestmove")) break;
-        }
-        return lines;
-    }
-
-    // Whatever the engine writes within the next ms milliseconds.
-    std::vector<std::string> linesFor(int ms) {
-        std::vector<std::string> lines;
-        auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
-            auto line = engine.readLine(static_cast<int>(left));
-            if (!line) break;
-            lines.push_back(*line);
-        }
-        return lines;
-    }
-
-    static std::string bestMoveOf(const std::vector<std::string>& lines) {
-        if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "<none>";
-        std::string rest = lines.back().substr(9);
-        return rest.substr(0, rest.find(' '));
-    }
-
-    // The engine's own legal-move list of the current position, from its perft.
-    std::vector<std::string> legalMoves() {
-        std::vector<std::string> moves;
-        for (const std::string& line : engine.exchange("perft 1")) {
-            size_t colon = line.find(':');
-            if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
-                moves.push_back(line.substr(0, colon));
-        }
-        return moves;
-    }
-
-    void expectLegal(const std::string& move) {
-        std::vector<std::string> moves = legalMoves();
-        ASSERT_FALSE(moves.empty());
-        EXPECT_NE(std::find(moves.begin(), moves.end(), move), moves.end()) << move;
-    }
-};
 
 TEST_F(GoTest, DepthSearchReportsEachIterationAndALegalMove) {
     engine.send("position startpos moves e2e4 e7e5");
@@ -144,10 +74,9 @@ TEST_F(GoTest, InfiniteSearchAnswersIsreadyAndStopsOnStop) {
     lines = untilBestMove(5000);
     EXPECT_LT(msSince(start), 2000);
     expectLegal(bestMoveOf(lines));
-    // "stop" when idle repeats the last result.
-    engine.send("stop");
-    lines = untilBestMove(5000);
-    expectLegal(bestMoveOf(lines));
+    // The go has had its answer: a later "stop" or "ponderhit" writes nothing.
+    EXPECT_EQ(engine.exchange("stop"), std::vector<std::string>{});
+    EXPECT_EQ(engine.exchange("ponderhit"), std::vector<std::string>{});
 }
 
 TEST_F(GoTest, PonderWaitsForPonderhitAndStop) {
@@ -170,7 +99,7 @@ TEST_F(GoTest, PonderWaitsForPonderhitAndStop) {
     expectLegal(bestMoveOf(lines));
 }
 
-TEST_F(GoTest, QuitAndEndOfInputDuringASearch) {
+TEST_F(GoTest, QuitEndsWithoutABestMoveEndOfInputAfterOne) {
     engine.send("position startpos");
     engine.send("go infinite");
     engine.send("quit");
@@ -178,11 +107,15 @@ TEST_F(GoTest, QuitAndEndOfInputDuringASearch) {
     std::vector<std::string> rest = engine.readUntil("<never>", 1000);
     EXPECT_TRUE(withPrefix(rest, "bestmove").empty());
 
-    EngineProcess second;
-    second.send("go infinite");
-    second.closeInput();
-    EXPECT_EQ(second.waitExit(5000), std::optional<int>(0));
-    EXPECT_TRUE(withPrefix(second.readUntil("<never>", 1000), "bestmove").empty());
+    // End of input stops the search as "stop" does: its bestmove comes, then the end.
+    for (const char* go : {"go infinite", "go depth 40", "go wtime 100000 btime 100000"}) {
+        EngineProcess second;
+        second.send("position startpos");
+        second.send(go);
+        second.closeInput();
+        EXPECT_EQ(second.waitExit(5000), std::optional<int>(0)) << go;
+        EXPECT_EQ(withPrefix(second.readUntil("<never>", 1000), "bestmove").size(), 1u) << go;
+    }
 }
 
 TEST_F(GoTest, StoredResultStartsTheNextSearchDeeper) {
@@ -261,22 +194,19 @@ TEST_F(GoTest, MateFoundAndReportedAsMate) {
     EXPECT_NE(lines[lines.size() - 2].find("score cp 32759"), std::string::npos) << lines[lines.size() - 2];
 }
 
-TEST_F(GoTest, HugeDepthStopsAtTheDeepestIterationAndWaits) {
+TEST_F(GoTest, HugeDepthSearchesToTheDeepestIterationAndAnswers) {
     // Mate in one: every iteration is instant, so only the depth cap ends them.
     engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
-    engine.send("go depth 1000000");
-    std::vector<std::string> lines = linesFor(800);
-    EXPECT_TRUE(withPrefix(lines, "bestmove").empty()) << "no depth limit in reach: the search waits";
-    engine.send("stop");
-    std::vector<std::string> rest = untilBestMove(5000);
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    int deepest = 0;
-    for (const std::string& line : lines)
-        if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos)
-            deepest = std::max(deepest, std::atoi(line.c_str() + 11));
-    EXPECT_GT(deepest, 0);
-    EXPECT_LE(deepest, 63);
-    EXPECT_EQ(bestMoveOf(lines).substr(0, 2), "f7");
+    for (const char* go : {"go depth 63", "go depth 1000000"}) {
+        engine.send(go);
+        std::vector<std::string> lines = untilBestMove(10000);
+        int deepest = 0;
+        // The second search starts from the first one's stored result.
+        for (const std::string& line : lines)
+            if (startsWith(line, "info depth ")) deepest = std::max(deepest, std::atoi(line.c_str() + 11));
+        EXPECT_EQ(deepest, 63) << go;
+        EXPECT_EQ(bestMoveOf(lines).substr(0, 2), "f7") << go;
+    }
 }
 
 TEST_F(GoTest, RepetitionScoresZero) {
@@ -290,15 +220,28 @@ TEST_F(GoTest, RepetitionScoresZero) {
     EXPECT_NE(lines[lines.size() - 2].find(" score cp 0"), std::string::npos) << lines[lines.size() - 2];
 }
 
-TEST_F(GoTest, NoLegalMoveAtTheRootWritesNothing) {
-    const char* positions[] = {
-        "position fen 5k2/5P2/5K2/8/8/8/8/8 b - - 0 1",    // stalemate
-        "position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",  // checkmate
+TEST_F(GoTest, NoLegalMoveAtTheRootAnswersBestmoveNone) {
+    struct Case {
+        const char* position;
+        const char* score;
     };
-    for (const char* position : positions) {
-        engine.send(position);
-        EXPECT_EQ(engine.exchange("go depth 3", 5000), std::vector<std::string>{}) << position;
-        EXPECT_EQ(engine.exchange("go wtime 1000 btime 1000", 5000), std::vector<std::string>{}) << position;
+    const Case cases[] = {
+        {"position fen 5k2/5P2/5K2/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},    // stalemate
+        {"position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "info depth 0 score mate 0"},  // checkmate
+    };
+    const std::vector<std::string> noMove = {"bestmove (none)"};
+    for (const Case& c : cases) {
+        engine.send(c.position);
+        for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 50", "go nodes 100"}) {
+            std::vector<std::string> lines = engine.exchange(go, 5000);
+            EXPECT_EQ(lines, (std::vector<std::string>{c.score, noMove[0]})) << c.position << " " << go;
+        }
+        // An infinite or ponder search gives its score at once and its bestmove on stop/ponderhit.
+        EXPECT_EQ(engine.exchange("go infinite", 5000), std::vector<std::string>{c.score}) << c.position;
+        EXPECT_EQ(engine.exchange("stop", 5000), noMove) << c.position;
+        EXPECT_EQ(engine.exchange("go ponder", 5000), std::vector<std::string>{c.score}) << c.position;
+        EXPECT_EQ(engine.exchange("ponderhit", 5000), noMove) << c.position;
+        EXPECT_EQ(engine.exchange("stop", 5000), std::vector<std::string>{}) << c.position;
     }
     // The engine stays ready for the next search.
     engine.send("position startpos");
@@ -316,15 +259,6 @@ TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
     EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
 }
 
-// Lines up to and including the first that begins with prefix.
-std::vector<std::string> untilPrefix(EngineProcess& engine, const std::string& prefix) {
-    std::vector<std::string> lines;
-    while (auto line = engine.readLine()) {
-        lines.push_back(*line);
-        if (startsWith(*line, prefix)) break;
-    }
-    return lines;
-}
 
 // The test mode over a small op.epd in the working directory.
 class TestModeTest : public ::testing::Test {
@@ -340,7 +274,7 @@ protected:
 
     // The engine inherits the working directory it is started in.
     std::unique_ptr<EngineProcess> startIn(const std::string& workingDirectory) {
-        std::filesystem::path previous = std::filesystem::current_path();
+        const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(workingDirectory);
         auto engine = std::make_unique<EngineProcess>();
         std::filesystem::current_path(previous);
@@ -352,9 +286,9 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     std::ifstream fixture(std::string(TOLM_TEST_DATA) + "/op.epd");
     ASSERT_TRUE(fixture.good());
     std::ofstream(directory + "/op.epd") << fixture.rdbuf();
-    std::unique_ptr<EngineProcess> started = startIn(directory);
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
     EngineProcess& engine = *started;
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
 
     std::vector<std::string> lines = engine.exchange("epd 3", 30000);
     ASSERT_EQ(lines.size(), 3u);
@@ -368,17 +302,17 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
     engine.send("ucinewgame");
     engine.send("go depth 2");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 TEST_F(TestModeTest, MissingFile) {
-    std::unique_ptr<EngineProcess> started = startIn(directory);
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
     EngineProcess& engine = *started;
-    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
     engine.send("go depth 1");
-    EXPECT_TRUE(startsWith(untilPrefix(engine, "bestmove").back(), "bestmove"));
+    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
 }
 
 }  // namespace

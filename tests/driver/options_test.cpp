@@ -2,10 +2,12 @@
 // which changes restart the master's set-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
+#include "driver/held_commands.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ TEST(Options, ParsedClampedAndStored) {
          [] { return options.requestedProcessCount == 16 && !options.reallocateHash; }, true},
         {"setoption name Threads value -1", false, true, [] { return options.requestedProcessCount == 1; }},
         {"setoption name Threads value 4", false, false, [] { return options.requestedProcessCount == 0; }},
-        {"setoption name threads value 2", true, true, [] { return options.requestedProcessCount == 2; }},
+        // Under a search the restarting options are held, not applied.
+        {"setoption name threads value 2", true, false, [] { return options.requestedProcessCount == 0; }},
         {"setoption name MultiPV value 300", false, false, [] { return options.multiPv == 300 && stopRequested; }},
         {"setoption name Ponder value true", false, false, [] { return options.ponderOption; }},
         {"setoption name ponder value True", false, false, [] { return options.ponderOption; }},
@@ -44,12 +47,15 @@ TEST(Options, ParsedClampedAndStored) {
         {"setoption name pv hash value FALSE", false, false, [] { return !options.pvHashOption; }},
         {"setoption name Aspiration window value false", false, false, [] { return !options.aspirationOption; }},
         {"setoption name CPUTime value TRUE", false, false, [] { return options.cpuTimeOption; }},
-        {"setoption name Large memory pages value false", true, true,
+        {"setoption name Large memory pages value false", false, true,
          [] { return !options.largePagesOption && options.reallocateHash; }},
+        {"setoption name Large memory pages value false", true, false, [] { return options.largePagesOption; }},
         {"setoption name Large memory pages value true", false, false, [] { return options.largePagesOption; }},
         {"setoption name Hashish value 1", false, true, [] { return options.hashEntries == 1 * Mb; }},  // first letters
         {"setoption name Contempt value 10", false, false, [] { return options.hashEntries == 16 * Mb; }},
     };
+    const int savedProcessors = processorCount;
+    processorCount = 16;
     for (const Case& c : cases) {
         options = EngineOptions{};
         options.processCount = 4;
@@ -58,7 +64,7 @@ TEST(Options, ParsedClampedAndStored) {
         stopRequested = false;
         bool restarted = false;
         try {
-            setOptionCommand(c.line);
+            setOptionCommand(c.line, c.whileSearching);
         } catch (const RestartRequested&) {
             restarted = true;
         }
@@ -67,6 +73,78 @@ TEST(Options, ParsedClampedAndStored) {
     }
     searching = false;
     options = EngineOptions{};
+    processorCount = savedProcessors;
+}
+
+// Threads never asks for more processes than the processors the engine may use.
+TEST(Options, ThreadsIsClampedToTheAllowedProcessors) {
+    const int savedProcessors = processorCount;
+    processorCount = 7;
+    options = EngineOptions{};
+    options.processCount = 4;
+    EXPECT_THROW(setOptionCommand("setoption name Threads value 100", false), RestartRequested);
+    EXPECT_EQ(options.requestedProcessCount, 7);
+    options.processCount = 7;
+    options.requestedProcessCount = 0;
+    EXPECT_NO_THROW(setOptionCommand("setoption name Threads value 100", false));  // already at the maximum
+    EXPECT_EQ(options.requestedProcessCount, 0);
+    options = EngineOptions{};
+    processorCount = savedProcessors;
+}
+
+// What a search held is applied in one go once its bestmove is written: the
+// option values asked for last, one restart, and no restart for values that
+// did not change.
+TEST(Options, HeldChangesApplyAfterTheSearch) {
+    const int savedProcessors = processorCount;
+    processorCount = 16;
+    options = EngineOptions{};
+    options.processCount = 4;
+    setOptionCommand("setoption name Threads value 2", true);
+    setOptionCommand("setoption name Hash value 64", true);
+    setOptionCommand("setoption name Hash value 32", true);
+    EXPECT_EQ(options.hashEntries, 16 * Mb);
+    bool restarted = false;
+    try {
+        applyHeldCommands();
+    } catch (const RestartRequested&) {
+        restarted = true;
+    }
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(options.requestedProcessCount, 2);
+    EXPECT_EQ(options.hashEntries, 32 * Mb);
+    EXPECT_TRUE(options.reallocateHash);
+
+    // Held values equal to the current ones change nothing; a second apply has nothing left.
+    options = EngineOptions{};
+    options.processCount = 4;
+    setOptionCommand("setoption name Threads value 4", true);
+    setOptionCommand("setoption name Large memory pages value true", true);
+    EXPECT_NO_THROW(applyHeldCommands());
+    EXPECT_NO_THROW(applyHeldCommands());
+    options = EngineOptions{};
+    processorCount = savedProcessors;
+}
+
+TEST(CommandLine, WhiteSpaceIsOneSeparator) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"isready ", "isready"},
+        {"\tisready", "isready"},
+        {"position\tstartpos\tmoves\te2e4", "position startpos moves e2e4"},
+        {"  setoption  name   Large memory\t pages value  false \r", "setoption name Large memory pages value false"},
+        {" \t ", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s", c.in);
+        normalizeCommandLine(line);
+        EXPECT_STREQ(line, c.out) << c.in;
+    }
 }
 
 }  // namespace

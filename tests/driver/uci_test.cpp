@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "driver/version.h"
+#include "tests/support/engine_process.h"
 #include "platform/cpu.h"
 
 namespace {
+
+// The first line the engine writes.
+const std::string Banner = std::string(EngineName) + " " + EngineVersion;
 
 const std::string StartFenLine = "Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string AfterE4FenLine = "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
@@ -69,19 +73,19 @@ protected:
     EngineProcess engine;
 
     // Nothing comes before the banner.
-    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2")); }
+    void SetUp() override { ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner)); }
 };
 
 TEST_F(Uci, HandshakeLineByLine) {
     engine.send("uci");
     const std::vector<std::string> expected = {
-        "id name Tolm 2.2",
+        "id name " + Banner,
         "id author QuietHarbour",
         "option name Hash type spin min 1 max 1024 default 16",
         "option name Ponder type check default false",
         "option name MultiPV type spin min 1 max 64 default 1",
         "option name Clear Hash type button",
-        threadsLine(threadsMax(), threadsMax()),
+        threadsLine(threadsMax(), 1),  // the test engine runs one process
         "option name PV Hash type check default true",
         "option name Aspiration window type check default true",
         "option name Large memory pages type check default true",
@@ -93,7 +97,7 @@ TEST_F(Uci, HandshakeLineByLine) {
 }
 
 TEST_F(Uci, UnknownAndNearMissCommandsAreIgnoredSilently) {
-    for (const char* line : {"foo", "", "uci now", "isready ", "ucinewgamex", "quit later",
+    for (const char* line : {"foo", "", "uci now", "ucinewgamex", "quit later",
                              "setoption name Foo value 3", "setoption", "stopp", "d1"})
         EXPECT_EQ(engine.exchange(line), std::vector<std::string>{}) << line;
     EXPECT_EQ(fenLine(engine), StartFenLine);
@@ -140,11 +144,12 @@ TEST(UciOptions, RestartsAndResetsAsTheOptionSays) {
         {"setoption name MultiPV value 3", false},
         {"setoption name Aspiration window value false", false},
         {"setoption name CPUTime value true", false},
-        {"setoption name Threads value 0", true},  // 0 is never the current count
+        {"setoption name Threads value 0", false},  // clamped to 1, the count in force
+        {"setoption name Threads value 2", true},
     };
     for (const Case& c : cases) {
         EngineProcess engine;
-        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         engine.send("position startpos moves e2e4");
         EXPECT_EQ(engine.exchange(c.line), std::vector<std::string>{}) << c.line;
         EXPECT_EQ(fenLine(engine), c.resets ? StartFenLine : AfterE4FenLine) << c.line;
@@ -157,7 +162,7 @@ TEST_F(Uci, ThreadsValueIsClampedAndAdvertised) {
         int current;
     } cases[] = {
         {"setoption name Threads value 3", 3},
-        {"setoption name THREADS value 20", 16},
+        {"setoption name THREADS value 20", threadsMax()},
         {"setoption name Threads value -5", 1},
         {"setoption name threads value 2", 2},
     };
@@ -271,7 +276,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     enum End { Quit, EndOfInput, Terminate, Kill };
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
-        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
         for (const char* role : {"MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +12,10 @@
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
+#include "tests/support/epd_files.h"
 
 inline void ensureTables() {
     // The ordering tables too: the legal-move lists score quiet moves by history.
@@ -63,19 +64,9 @@ inline std::string mirrorFen(const std::string& fen) {
 
 inline Bitboard flipBoard(Bitboard b) { return __builtin_bswap64(b); }
 
-// The FEN part (before " ;") of every line of a data file, every step-th line.
+// The FEN part of every step-th line of a data file.
 inline std::vector<std::string> readFenFile(const char* name, int step = 1) {
-    std::vector<std::string> fens;
-    std::ifstream in(std::string(TOLM_TEST_DATA) + "/" + name);
-    std::string line;
-    for (int n = 0; std::getline(in, line); ++n) {
-        if (n % step) continue;
-        size_t cut = line.find(';');
-        if (cut != std::string::npos) line.resize(cut);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) fens.push_back(line);
-    }
-    return fens;
+    return readEpdFens(std::string(TOLM_TEST_DATA) + "/" + name, step);
 }
 
 // The openings sample and the perft positions together.

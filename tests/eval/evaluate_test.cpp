@@ -3,7 +3,6 @@
 // steps, the gain table and the "eval" command.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "eval/pawns.h"
 #include "eval_test_support.h"
 #include "platform/cpu.h"
-#include "tests/driver/engine_process.h"
+#include "tests/support/engine_process.h"
 
 namespace {
 
@@ -321,8 +320,7 @@ TEST(EvalCommand, ReportsScoreAndMaterialEntry) {
     for (const char* line : {"position fen k7/8/8/8/8/8/8/1QQQK3 w - - 0 1", "eval", "position startpos moves e2e4",
                              "eval", "quit"})
         engine.send(line);
-    std::string output;
-    while (auto line = engine.readLine()) output += *line + "\n";
+    const std::string output = engine.readToEnd();
 
     setPosition("k7/8/8/8/8/8/8/1QQQK3 w - - 0 1");
     evaluateFresh();

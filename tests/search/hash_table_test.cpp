@@ -16,6 +16,7 @@
 
 #include "driver/engine_state.h"
 #include "search/hash_table.h"
+#include "tests/search/search_fixture.h"
 
 namespace {
 
@@ -30,15 +31,10 @@ class HashTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         wasAllocated = hashAllocated;
-        releaseHash();
-        options.hashEntries = 65536;
-        options.largePagesOption = false;
-        allocateHash();
+        usePrivateHash(65536);
     }
     static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
+        releasePrivateHash();
         if (wasAllocated) allocateHash();
     }
     static inline bool wasAllocated = false;

@@ -11,7 +11,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/engine_state.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
 #include "search/hash_table.h"
@@ -20,8 +21,6 @@
 #include "tests/eval/eval_test_support.h"
 
 namespace {
-
-constexpr uint32_t ChildFlags = ProbeHash | CheckDraws | Evaluate;
 
 class NullWindowRulesTest : public SearchFixture<(1 << 16)> {
 protected:

@@ -10,7 +10,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/engine_state.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
 #include "search/hash_table.h"
@@ -123,7 +124,7 @@ TEST_F(PvSearchTest, EvasionSearchTakesDeepPvEntriesEvenWhenAMoveIsNeeded) {
         setUp(mirrored ? mirrorFen(fen) : fen);
         const std::string block = mirrored ? mirrorMoveText("a3b1") : "a3b1";
         storePv(textToMove(block.c_str()), 1234, 40, 0, 0, 0);
-        EXPECT_EQ(scout(1000, 20, ChildNodeFlags | NeedMove), 1234);
+        EXPECT_EQ(scout(1000, 20, ChildFlags | NeedMove), 1234);
         EXPECT_EQ(text(currentState->hashMove), block);
     }
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,9 @@
 #include "board/tables.h"
 #include "driver/bench.h"
 #include "driver/engine_state.h"
-#include "driver/go_command.h"
-#include "driver/position_command.h"
+#include "search/time_control.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/report.h"
 #include "driver/test_mode.h"
 #include "eval/evaluate.h"
@@ -24,33 +24,17 @@
 #include "platform/clock.h"
 #include "search/hash_table.h"
 #include "search/root_search.h"
+#include "tests/search/search_fixture.h"
+#include "tests/support/epd_files.h"
 
 namespace {
 
-class RootTest : public ::testing::Test {
+class RootTest : public SearchFixture<65536> {
 protected:
-    static void SetUpTestSuite() {
-        initTables();
-        options.hashEntries = 65536;
-        options.largePagesOption = false;
-        allocateHash();
-    }
-    static void TearDownTestSuite() { releaseHash(); }
     void SetUp() override {
-        newGameReset(true);
+        SearchFixture::SetUp();
         clearRootBookkeeping();
         resetSearchLimits();
-        printing = false;
-        inputPolling = false;
-    }
-    void TearDown() override {
-        printing = true;
-        inputPolling = true;
-    }
-
-    static void setUp(const std::string& fen) {
-        ASSERT_TRUE(readFen(fen.c_str())) << fen;
-        evaluate();
     }
 
     static std::vector<Move> rootList() {
@@ -62,11 +46,9 @@ protected:
 };
 
 TEST_F(RootTest, RootMoveListHoldsEveryLegalMoveOnce) {
-    std::ifstream file(std::string(TOLM_TEST_DATA) + "/perft.epd");
-    std::string line;
     int positions = 0;
-    while (std::getline(file, line) && positions < 40) {
-        std::string fen = line.substr(0, line.find(';'));
+    for (const std::string& fen : readEpdFens(std::string(TOLM_TEST_DATA) + "/perft.epd")) {
+        if (positions == 40) break;
         setUp(fen);
         Move legal[LegalMoveCapacity];
         std::vector<Move> expected(legal, legal + listLegalMoves(legal));

@@ -8,14 +8,12 @@
 #include <string>
 
 #include "board/tables.h"
-#include "driver/position_command.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
 #include "search/search.h"
-
-// The flags a parent hands to an ordinary child node.
-constexpr uint32_t ChildNodeFlags = ProbeHash | CheckDraws | Evaluate;
 
 // The square names of a move text seen from the other side of the board.
 inline std::string mirrorMoveText(std::string move) {
@@ -23,21 +21,28 @@ inline std::string mirrorMoveText(std::string move) {
     return move;
 }
 
+// A hash table of its own for a test suite, in ordinary pages, and the
+// engine's option values back when the suite is done.
+inline void usePrivateHash(uint64_t entries) {
+    releaseHash();
+    options.hashEntries = entries;
+    options.largePagesOption = false;
+    allocateHash();
+}
+inline void releasePrivateHash() {
+    releaseHash();
+    options.hashEntries = EngineOptions{}.hashEntries;
+    options.largePagesOption = EngineOptions{}.largePagesOption;
+}
+
 template <uint64_t HashEntries>
 class SearchFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         initTables();
-        releaseHash();
-        options.hashEntries = HashEntries;
-        options.largePagesOption = false;
-        allocateHash();
+        usePrivateHash(HashEntries);
     }
-    static void TearDownTestSuite() {
-        releaseHash();
-        options.hashEntries = EngineOptions{}.hashEntries;
-        options.largePagesOption = EngineOptions{}.largePagesOption;
-    }
+    static void TearDownTestSuite() { releasePrivateHash(); }
     void SetUp() override {
         newGameReset(true);
         printing = false;
@@ -57,7 +62,7 @@ protected:
     static int pv(int alpha, int beta, int depth) {
         return whiteToMove() ? pvSearch<White>(alpha, beta, depth, 0) : pvSearch<Black>(alpha, beta, depth, 0);
     }
-    static int scout(int beta, int depth, uint32_t flags = ChildNodeFlags) {
+    static int scout(int beta, int depth, uint32_t flags = ChildFlags) {
         return whiteToMove() ? scoutSearch<White>(beta, depth, flags) : scoutSearch<Black>(beta, depth, flags);
     }
     static std::string text(uint32_t move) {

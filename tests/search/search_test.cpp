@@ -10,6 +10,8 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/engine_state.h"
+#include "board/fen.h"
+#include "board/move_text.h"
 #include "driver/position_command.h"
 #include "eval/evaluate.h"
 #include "parallel/hash_memory.h"
@@ -22,7 +24,7 @@ namespace {
 
 class SearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    static int quiesce(int alpha, int beta, uint32_t flags = ChildNodeFlags) {
+    static int quiesce(int alpha, int beta, uint32_t flags = ChildFlags) {
         return whiteToMove() ? qSearch<White>(alpha, beta, 1, flags) : qSearch<Black>(alpha, beta, 1, flags);
     }
     static int quiesceInCheck(int alpha, int beta) {

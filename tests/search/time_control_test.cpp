@@ -1,15 +1,19 @@
-// Time allotment, the words of "go", the time predicate and the score text.
+// Time allotment, the limits set from the words of "go", the time predicate
+// and the score text.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "board/position.h"
-#include "driver/engine_state.h"
 #include "driver/go_command.h"
 #include "driver/report.h"
 #include "search/root_search.h"
+#include "search/search_control.h"
+#include "search/time_control.h"
 
 namespace {
+
+void readGo(const char* line) { setSearchLimits(readGoWords(line)); }
 
 class TimeTest : public ::testing::Test {
 protected:
@@ -55,41 +59,92 @@ TEST_F(TimeTest, AllotmentFigures) {
 }
 
 TEST_F(TimeTest, GoWordsAndTheirOrder) {
-    readGoCommand("go wtime 1000 depth 5");
-    EXPECT_TRUE(noTimeLimit);
+    // Limits combine whatever their order: a depth cap leaves the clock in force.
+    readGo("go wtime 1000 depth 5");
+    EXPECT_FALSE(noTimeLimit);
     EXPECT_EQ(limits.maxDepth, 12);
+    EXPECT_EQ(limits.hardLimit, 166);
+    EXPECT_FALSE(limits.waitForStop);
 
-    readGoCommand("go depth 5 wtime 1000");
+    readGo("go depth 5 wtime 1000");
     EXPECT_FALSE(noTimeLimit);
     EXPECT_EQ(limits.maxDepth, 12);
     EXPECT_EQ(limits.hardLimit, 166);
 
-    readGoCommand("go movetime 500");
+    readGo("go movetime 100 depth 30");
+    EXPECT_FALSE(noTimeLimit);
+    EXPECT_EQ(limits.hardLimit, 100);
+    EXPECT_EQ(limits.maxDepth, 62);
+
+    readGo("go movetime 500");
     EXPECT_FALSE(noTimeLimit);
     EXPECT_TRUE(limits.movetimeGiven);
     EXPECT_EQ(limits.hardLimit, 500);
     EXPECT_EQ(limits.targetTime, 50000);
     EXPECT_EQ(limits.maxDepth, 128);
 
-    readGoCommand("go ponder wtime 60000 btime 60000");
+    readGo("go ponder wtime 60000 btime 60000");
     EXPECT_TRUE(noTimeLimit);  // the clock is computed but waits for ponderhit
     EXPECT_EQ(limits.targetTime, 2440);
+    EXPECT_TRUE(limits.waitForStop);
 
-    readGoCommand("go");
+    readGo("go");
     EXPECT_TRUE(noTimeLimit);
     EXPECT_EQ(limits.maxDepth, 128);
     EXPECT_FALSE(limits.movetimeGiven);
+    EXPECT_TRUE(limits.waitForStop);  // nothing else could end it
 
     // Black's clock for Black to move.
     currentState->side = Black;
-    readGoCommand("go wtime 60000 btime 1000 winc 5000");
+    readGo("go wtime 60000 btime 1000 winc 5000");
     EXPECT_EQ(limits.hardLimit, 166);
     EXPECT_EQ(limits.targetTime, 20);
 }
 
+// Limits that end a search by themselves, and the waits for "stop".
+TEST_F(TimeTest, DepthNodesAndMateLimits) {
+    struct Case {
+        const char* line;
+        int maxDepth;
+        uint64_t nodes;
+        int mate;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"go depth 1", 4, 0, 0, false},
+        {"go depth 0", 4, 0, 0, false},      // at least one ply is searched
+        {"go depth -5", 4, 0, 0, false},
+        {"go depth 62", 126, 0, 0, false},
+        {"go depth 63", 128, 0, 0, false},   // the deepest the engine searches
+        {"go depth 1000", 128, 0, 0, false},
+        {"go nodes 5000", 128, 5000, 0, false},
+        {"go nodes 0", 128, 1, 0, false},
+        {"go mate 2", 18, 0, 2, false},      // looks 8 plies deep for a mate in 2
+        {"go mate 40", 128, 0, 40, false},
+        {"go mate 3 depth 2", 6, 0, 3, false},
+        {"go infinite depth 5", 12, 0, 0, true},
+        {"go infinite", 128, 0, 0, true},
+        {"go ponder nodes 100", 128, 100, 0, true},
+    };
+    for (const Case& c : cases) {
+        readGo(c.line);
+        EXPECT_EQ(limits.maxDepth, c.maxDepth) << c.line;
+        EXPECT_EQ(limits.nodeLimit, c.nodes) << c.line;
+        EXPECT_EQ(limits.mateMoves, c.mate) << c.line;
+        EXPECT_EQ(limits.waitForStop, c.waits) << c.line;
+        EXPECT_TRUE(noTimeLimit) << c.line;
+    }
+    // A mate in 2 is three plies deep: that score and shorter mates end the search.
+    readGo("go mate 2");
+    EXPECT_TRUE(mateLimitReached(MateScore - 3));
+    EXPECT_TRUE(mateLimitReached(MateScore - 1));
+    EXPECT_FALSE(mateLimitReached(MateScore - 5));
+    EXPECT_FALSE(mateLimitReached(-MateScore + 2));
+}
+
 TEST_F(TimeTest, SearchMovesList) {
     board.squares[12] = WhitePawn;  // e2
-    readGoCommand("go searchmoves e2e4 d2d4 wtime 1000 btime 1000");
+    readGo("go searchmoves e2e4 d2d4 wtime 1000 btime 1000");
     EXPECT_TRUE(limits.searchMovesActive);
     ASSERT_EQ(limits.searchMovesCount, 2);
     EXPECT_EQ(limits.searchMoves[0], makeMoveCode(12, 28));
@@ -101,19 +156,19 @@ TEST_F(TimeTest, SearchMovesList) {
     std::string line = "go searchmoves";
     for (int i = 0; i < 300; ++i) line += " a2a3";
     line += " depth 3";
-    readGoCommand(line.c_str());
+    readGo(line.c_str());
     EXPECT_EQ(limits.searchMovesCount, 256);
     EXPECT_EQ(limits.maxDepth, 8);
 }
 
 TEST_F(TimeTest, CpuTimeClock) {
     options.cpuTimeOption = true;
-    readGoCommand("go wtime 300000 winc 2000 btime 300000 binc 2000");
+    readGo("go wtime 300000 winc 2000 btime 300000 binc 2000");
     EXPECT_EQ(ownClock, 30000);
     EXPECT_EQ(ownIncrement, 200);
     // The engine's own clock is used, whatever the interface sends.
     EXPECT_EQ(limits.hardLimit, (30000 - 1000) / 3);
-    readGoCommand("go wtime 5000 btime 5000");
+    readGo("go wtime 5000 btime 5000");
     EXPECT_EQ(ownClock, 30000);
     EXPECT_EQ(limits.hardLimit, (30000 - 1000) / 3);
 }

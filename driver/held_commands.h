@@ -1,0 +1,16 @@
+// Resets and restarting option changes that arrive while a search runs or
+// waits: held until the search has written its bestmove line, then applied.
+#pragma once
+
+#include <cstdint>
+
+// "uci", "ucinewgame" or "Clear Hash": a new-game reset with clearing.
+void holdReset();
+// Hash (as an entry count), Threads and Large memory pages.
+void holdHashEntries(uint64_t entries);
+void holdProcessCount(int count);
+void holdLargePages(bool wanted);
+
+// Applies what was held, in one go: the reset, then the option changes, which
+// restart the engine (throws RestartRequested) when any of them changes a value.
+void applyHeldCommands();

@@ -1,0 +1,138 @@
+// The child work loop: idle wait on the master's busy word, joining in slot
+// order, choosing a split point by its rating, joining and storing the result.
+#include "parallel/child_work_loop.h"
+
+#include <cstdlib>
+
+#include "parallel/process_model.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "platform/atomics.h"
+#include "platform/child_process.h"
+#include "platform/process.h"
+#include "platform/scheduling.h"
+
+namespace {
+
+// Long spins look at the parent now and then, so a child never outlives its
+// master even where the system's parent-death signal is missing.
+constexpr uint32_t SpinsBetweenParentChecks = 1u << 16;
+uint32_t spinCount = 0;
+
+void spinOnce() {
+    cpuPause();
+    if (++spinCount % SpinsBetweenParentChecks == 0) {
+        if (!parentIs(masterProcessId)) std::exit(0);
+        if (takeBit(ownProcessSlot().signals, SignalExit)) std::exit(0);
+    }
+}
+
+bool masterBusy() { return loadAcquire(slotOf(0).busy) != 0; }
+
+// The first entry after the owner's position that nobody has taken yet.
+int firstFreeEntry(SplitPoint& split) {
+    const int count = static_cast<int>(loadRelaxed(split.moveCount));
+    int k = static_cast<int>(loadRelaxed(split.ownerIndex)) + 1;
+    while (k < count && (loadRelaxed(split.entries[k].status) & EntryTaken)) ++k;
+    return k;
+}
+
+bool stillJoinable(SplitPoint& split, int k) {
+    return loadRelaxed(split.open) != 0 && loadRelaxed(split.bestValue) < loadRelaxed(split.beta) &&
+           k < static_cast<int>(loadRelaxed(split.moveCount)) &&
+           (loadRelaxed(split.entries[k].status) & EntryTaken) == 0 && masterBusy();
+}
+
+// Steps 10 to 13: join entry k (lock held), search its move, store the result.
+void join(SplitPoint& split, int index, int k) {
+    ProcessSlot& own = ownProcessSlot();
+    SplitEntry& e = split.entries[k];
+    storeRelaxed(e.status, static_cast<uint8_t>(e.status | EntryTaken));
+    e.searcher = static_cast<uint8_t>(ownSlot);
+    const SplitEntry entry = e;
+    const int alpha = split.bestValue;
+    const int beta = split.beta;
+    const bool pvNode = split.pvNode != 0;
+    // The node keeps its ply, so that mate scores and the ply limit mean what
+    // they mean in the master.
+    restoreSnapshot(split.snapshot, index);
+    storeRelaxed(split.joined, split.joined | (1u << ownSlot));
+    atomicExchange(own.busy, 1);
+    unlockSplitPoint(split);
+
+    int v;
+    try {
+        v = currentState->side == White ? searchSplitMove<White>(entry, pvNode, alpha, beta)
+                                        : searchSplitMove<Black>(entry, pvNode, alpha, beta);
+    } catch (const JoinAbandoned&) {
+        atomicExchange(own.busy, 0);
+        return;
+    }
+
+    lockSplitPoint(split);
+    atomicExchange(own.busy, 0);
+    if (takeBit(own.signals, SignalStop)) {
+        unlockSplitPoint(split);
+        return;
+    }
+    if (split.open) storeChildResult(split, k, v);
+    unlockSplitPoint(split);
+}
+
+}  // namespace
+
+int splitPointRating(int ownerIndex, int k, int depth, int hashMoveExtension, bool joinedByNobody) {
+    return ((ownerIndex - k) * 16384) / k +
+           1024 * (depth + 2 * hashMoveExtension + 128 * (8 + 2 * (depth >= 20) + (joinedByNobody ? 1 : 0)));
+}
+
+void childWorkLoop() {
+    ProcessSlot& own = ownProcessSlot();
+    // Steps 1 to 3 of the message check: a stop while idle is consumed.
+    if (takeBit(own.signals, SignalStop)) return;
+    takeBit(own.signals, SignalCutoff);
+    if (takeBit(own.signals, SignalExit) || !parentIs(masterProcessId)) std::exit(0);
+
+    // Idle master: sleep on its busy word (the master wakes the sleepers when it
+    // starts a search); the time-out brings the parent check round again.
+    if (!masterBusy()) {
+        waitWhileEqual(&slotOf(0).busy, 0, 1000);
+        return;
+    }
+    // Children look for work in slot order: only while every lower slot is busy.
+    while (masterBusy() && ownSlot > 1 && loadRelaxed(slotOf(ownSlot - 1).busy) == 0) spinOnce();
+    for (int slot = 1; slot < ownSlot; ++slot)
+        if (loadRelaxed(slotOf(slot).busy) == 0) return;
+
+    ProcessSlot& master = slotOf(0);
+    int bestIndex = -1, bestK = 0, bestRating = 0;
+    const uint32_t open[2] = {loadRelaxed(master.openSplitPoints[0]), loadRelaxed(master.openSplitPoints[1])};
+    for (int index = 1; index < JoinableSplitPoints; ++index) {
+        if ((open[index / 32] & (1u << (index % 32))) == 0) continue;
+        SplitPoint& split = master.splitPoints[index];
+        if (!loadRelaxed(split.open) || loadRelaxed(split.lock) != 0 ||
+            loadRelaxed(split.bestValue) >= loadRelaxed(split.beta))
+            continue;
+        const int k = firstFreeEntry(split);
+        if (k >= static_cast<int>(loadRelaxed(split.moveCount)) - 1) continue;
+        const int rating =
+            splitPointRating(static_cast<int>(loadRelaxed(split.ownerIndex)), k, loadRelaxed(split.depth),
+                             loadRelaxed(split.hashMoveExtension), loadRelaxed(split.joined) == 0);
+        if (bestIndex < 0 || rating > bestRating) {
+            bestIndex = index;
+            bestK = k;
+            bestRating = rating;
+        }
+    }
+    if (bestIndex < 0) {
+        while (masterBusy() && !takeBit(own.signals, SignalWake)) spinOnce();
+        return;
+    }
+    SplitPoint& split = master.splitPoints[bestIndex];
+    if (!stillJoinable(split, bestK) || loadRelaxed(split.lock) != 0) return;
+    lockSplitPoint(split);
+    if (stillJoinable(split, bestK)) join(split, bestIndex, bestK);
+    else unlockSplitPoint(split);
+    // Step 9: a stop that came meanwhile is consumed.
+    takeBit(own.signals, SignalStop);
+}

@@ -1,0 +1,77 @@
+// Creating and opening the shared control area, messages between processes and
+// the split points' spin lock.
+#include "parallel/shared_control_area.h"
+
+#include <cstdio>
+
+#include "platform/atomics.h"
+#include "platform/child_process.h"
+#include "platform/process.h"
+#include "platform/scheduling.h"
+#include "platform/shared_memory.h"
+
+SharedControlArea* sharedArea = nullptr;
+int ownSlot = 0;
+
+namespace {
+
+void areaName(char* buffer, size_t size) { std::snprintf(buffer, size, "TOLM_SHARED_%d", masterProcessId); }
+
+// Spins between two looks at the holder: about a millisecond of pauses, so the
+// hot path never makes a system call.
+constexpr int SpinsBetweenChecks = 8192;
+
+}  // namespace
+
+bool createSharedArea() {
+    char name[64];
+    areaName(name, sizeof name);
+    sharedArea = static_cast<SharedControlArea*>(createSharedMemory(name, sizeof(SharedControlArea)));
+    return sharedArea != nullptr;
+}
+
+bool openSharedArea() {
+    char name[64];
+    areaName(name, sizeof name);
+    sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea)));
+    return sharedArea != nullptr;
+}
+
+void releaseSharedArea() {
+    if (sharedArea) releaseSharedMemory(sharedArea, sizeof(SharedControlArea));
+    sharedArea = nullptr;
+}
+
+void sendSignal(int slot, uint32_t bits) { atomicOr(slotOf(slot).signals, bits); }
+
+void lockSplitPoint(SplitPoint& split) {
+    const uint32_t mine = static_cast<uint32_t>(ownSlot) + 1;
+    uint32_t expected = 0;
+    if (compareExchangeAcquire(split.lock, expected, mine)) return;
+    for (int spins = 0;; ++spins) {
+        cpuPause();
+        uint32_t holder = loadRelaxed(split.lock);
+        if (holder == 0) {
+            expected = 0;
+            if (compareExchangeAcquire(split.lock, expected, mine)) return;
+            continue;
+        }
+        if (spins < SpinsBetweenChecks) continue;
+        spins = 0;
+        // A holder that no longer runs will never let go: take the lock over.
+        // Everything it guards is written with single stores, so what a dead
+        // holder leaves is at worst an entry marked taken without a result,
+        // which the owner's second pass searches again.
+        const int slot = static_cast<int>(holder) - 1;
+        if (slot < 0 || slot >= MaxProcesses || !processRunning(loadRelaxed(slotOf(slot).processId))) {
+            expected = holder;
+            if (compareExchangeAcquire(split.lock, expected, mine)) return;
+        } else {
+            // The holder may be a child at idle priority that the system has
+            // put aside: let it run rather than burn the processor it needs.
+            yieldProcessor();
+        }
+    }
+}
+
+void unlockSplitPoint(SplitPoint& split) { std::atomic_ref<uint32_t>(split.lock).store(0, std::memory_order_release); }

@@ -1,0 +1,111 @@
+// Child processes on Linux: posix_spawn of /proc/self/exe with the null device
+// as standard streams, a parent-death signal, and liveness from /proc.
+#include "platform/child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace {
+
+// Every descriptor above the standard three that is not one of the engine's
+// memory files is closed in the child: it must not keep a GUI's pipe open.
+void closeForeignDescriptors(posix_spawn_file_actions_t* actions) {
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr) return;
+    const int own = dirfd(directory);
+    while (dirent* entry = readdir(directory)) {
+        char* end;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || end == entry->d_name || fd <= 2 || fd == own) continue;
+        char link[64], target[256];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
+        ssize_t length = readlink(link, target, sizeof target - 1);
+        target[length > 0 ? length : 0] = '\0';
+        if (std::strncmp(target, "/memfd:TOLM_", 12) == 0) continue;
+        posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
+    }
+    closedir(directory);
+}
+
+}  // namespace
+
+ProcessHandle startChildProcess(const char* const* arguments, int argumentCount, int* errorCode) {
+    const char* path = programPath();
+    char* argv[16];
+    if (argumentCount > 14) argumentCount = 14;
+    argv[0] = const_cast<char*>(path);
+    for (int i = 0; i < argumentCount; ++i) argv[i + 1] = const_cast<char*>(arguments[i]);
+    argv[argumentCount + 1] = nullptr;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    closeForeignDescriptors(&actions);
+    // Default signal handling and an empty mask, whatever the master inherited.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        if (errorCode) *errorCode = result;
+        return NoProcess;
+    }
+    return pid;
+}
+
+void endChildProcess(ProcessHandle process) {
+    if (process == NoProcess) return;
+    const pid_t pid = static_cast<pid_t>(process);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool processRunning(int processId) {
+    if (processId <= 0) return false;
+    char path[64], text[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", processId);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) return false;
+    text[length] = '\0';
+    // "pid (name) S ...": the state follows the last parenthesis.
+    const char* close = std::strrchr(text, ')');
+    if (close == nullptr || close[1] == '\0') return false;
+    const char state = close[2];
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
+void endWithParent(int masterId) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The master may have ended before the line above: then nobody will send the signal.
+    if (!parentIs(masterId)) _exit(0);
+}
+
+bool parentIs(int masterId) { return getppid() == static_cast<pid_t>(masterId); }

@@ -1,0 +1,281 @@
+// The engine's processes through the real binary over pipes: the children the
+// Threads option asks for, how they are started, that they end however the
+// master ends, and that a child killed in the middle of a search harms nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/engine_process.h"
+#include "platform/cpu.h"
+#include "process_tree.h"
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+int threadsMax() { return std::min(logicalProcessorCount(), 16); }
+// Children for a Threads value on this machine (the value is clamped to the allowed processors).
+size_t childrenFor(int threads) { return static_cast<size_t>(std::min(threads, threadsMax()) - 1); }
+
+std::vector<int> pidsOf(const std::vector<ProcessInfo>& processes) {
+    std::vector<int> pids;
+    for (const ProcessInfo& p : processes) pids.push_back(p.pid);
+    return pids;
+}
+
+#ifdef _WIN32
+// The engine's mappings named with this master's id that can be opened now.
+std::multiset<std::string> memoryFiles(int pid) {
+    std::multiset<std::string> names;
+    for (const char* role : {"SHARED", "MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
+        const std::string name = "TOLM_" + std::string(role) + "_" + std::to_string(pid);
+        if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())) {
+            names.insert(name);
+            CloseHandle(mapping);
+        }
+    }
+    return names;
+}
+const std::string MemoryFileEnding = "";
+#else
+// The engine's memory files among a process's descriptors, by name.
+std::multiset<std::string> memoryFiles(int pid) {
+    std::multiset<std::string> names;
+    for (const auto& [fd, target] : descriptorsOf(pid))
+        if (startsWith(target, "/memfd:")) names.insert(target);
+    return names;
+}
+const std::string MemoryFileEnding = " (deleted)";
+#endif
+
+std::vector<std::string> untilBestMove(EngineProcess& engine, int timeoutMs = EngineProcess::DefaultTimeoutMs) {
+    std::vector<std::string> lines;
+    while (auto line = engine.readLine(timeoutMs)) {
+        lines.push_back(*line);
+        if (startsWith(*line, "bestmove")) break;
+    }
+    return lines;
+}
+
+std::string bestMoveOf(const std::vector<std::string>& lines) {
+    if (lines.empty() || !startsWith(lines.back(), "bestmove ")) return "<none>";
+    std::string rest = lines.back().substr(9);
+    return rest.substr(0, rest.find(' '));
+}
+
+// "isready" is answered (search output may come first).
+bool answersReady(EngineProcess& engine) {
+    std::vector<std::string> lines = engine.exchange("isready");
+    return lines.empty() || lines.back() != "<no readyok>";
+}
+
+// The score of the last principal variation line.
+std::string lastScore(const std::vector<std::string>& lines) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        size_t score = line->find(" score ");
+        if (line->find(" pv ") == std::string::npos || score == std::string::npos) continue;
+        std::string rest = line->substr(score + 7);
+        size_t second = rest.find(' ', rest.find(' ') + 1);
+        return rest.substr(0, second);
+    }
+    return "<no pv line>";
+}
+
+// The engine's own legal moves of the current position, from its perft.
+std::vector<std::string> legalMoves(EngineProcess& engine) {
+    std::vector<std::string> moves;
+    for (const std::string& line : engine.exchange("perft 1")) {
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
+            moves.push_back(line.substr(0, colon));
+    }
+    return moves;
+}
+
+// Children exactly as launched: the program itself, "child <master> <slot>"
+// with slots 1..n, the null device as standard streams, and no descriptor but
+// the engine's own memory files.
+void expectChildren(EngineProcess& engine, size_t count) {
+    std::vector<ProcessInfo> children = awaitChildren(engine.pid(), count);
+    ASSERT_EQ(children.size(), count);
+    std::set<std::string> slots;
+    for (const ProcessInfo& child : children) {
+        ASSERT_EQ(child.arguments.size(), 4u);
+        EXPECT_EQ(child.arguments[1], "child");
+        EXPECT_EQ(child.arguments[2], std::to_string(engine.pid()));
+        slots.insert(child.arguments[3]);
+#ifdef _WIN32
+        // The program's own file; the tables are opened by name (seen in memoryFiles).
+        const std::string program = child.arguments[0];
+        EXPECT_TRUE(program.size() >= 8 && program.compare(program.size() - 8, 8, "tolm.exe") == 0) << program;
+#else
+        for (const auto& [fd, target] : descriptorsOf(child.pid)) {
+            if (fd <= 2) EXPECT_EQ(target, "/dev/null") << fd;
+            else EXPECT_TRUE(startsWith(target, "/memfd:TOLM_") && target.find(std::to_string(engine.pid())) != std::string::npos)
+                << fd << " " << target;
+        }
+        // The same tables as the master, each once.
+        EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));
+#endif
+    }
+    std::set<std::string> expected;
+    for (size_t slot = 1; slot <= count; ++slot) expected.insert(std::to_string(slot));
+    EXPECT_EQ(slots, expected);
+}
+
+TEST(Processes, ThreadsDecidesTheChildren) {
+    EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    std::vector<std::string> reply = engine.exchange("uci");
+    const std::string line = "option name Threads type spin min 1 max " + std::to_string(threadsMax()) +
+                             " default " + std::to_string(threadsMax());
+    EXPECT_NE(std::find(reply.begin(), reply.end(), line), reply.end());
+    expectChildren(engine, childrenFor(16));
+
+    for (int threads : {4, 2, 1, 3}) {
+        std::vector<int> before = pidsOf(childrenOf(engine.pid()));
+        EXPECT_EQ(engine.exchange("setoption name Threads value " + std::to_string(threads)), std::vector<std::string>{});
+        expectChildren(engine, childrenFor(threads));
+        EXPECT_TRUE(allEnded(before)) << threads;  // a fresh set, the old one reaped
+    }
+    // Four memory files, once each; nothing older is kept.
+    std::multiset<std::string> files = memoryFiles(engine.pid());
+    EXPECT_EQ(files.size(), 5u);  // the control area, the two hash tables, material, attacks
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
+}
+
+TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_TRUE(answersReady(engine));  // set-up done
+    const std::multiset<std::string> files = memoryFiles(engine.pid());
+    for (int i = 0; i < 50; ++i) {
+        const int threads = 1 + i % 4;
+        if (i % 2 == 1) {
+            engine.send("position startpos");
+            engine.send("go infinite");
+        }
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        if (i % 2 == 1) {  // held until the search has ended
+            engine.send("stop");
+            ASSERT_NE(bestMoveOf(untilBestMove(engine)), "<none>") << i;
+        }
+        ASSERT_TRUE(answersReady(engine)) << i;
+        ASSERT_EQ(awaitChildren(engine.pid(), childrenFor(threads)).size(), childrenFor(threads)) << i;
+    }
+    engine.send("setoption name Hash value 2");
+    engine.exchange("isready");
+    std::multiset<std::string> now = memoryFiles(engine.pid());
+    EXPECT_EQ(now.size(), files.size());  // the new table replaced the old one
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
+}
+
+TEST(Processes, NoProcessOutlivesTheMaster) {
+    enum End { Quit, EndOfInput, KillMaster };
+    for (End end : {Quit, EndOfInput, KillMaster}) {
+        EngineProcess engine({}, {}, 4);
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        std::vector<ProcessInfo> children = awaitChildren(engine.pid(), childrenFor(4));
+        ASSERT_EQ(children.size(), childrenFor(4));
+        if (end == KillMaster) {  // in the middle of a search
+            engine.send("go infinite");
+            engine.readLine();
+        }
+        switch (end) {
+            case Quit: engine.send("quit"); break;
+            case EndOfInput: engine.closeInput(); break;
+            case KillMaster: engine.kill(SIGKILL); break;
+        }
+        EXPECT_TRUE(engine.waitExit().has_value()) << end;
+        EXPECT_TRUE(allEnded(pidsOf(children))) << end;
+    }
+}
+
+TEST(Processes, TwoEnginesKeepToThemselves) {
+    EngineProcess first({}, {}, 2), second({}, {}, 2);
+    for (EngineProcess* e : {&first, &second}) ASSERT_EQ(e->readLine(), std::optional<std::string>("Tolm 2.2"));
+    for (EngineProcess* e : {&first, &second}) {
+        e->exchange("isready");
+        for (const ProcessInfo& child : awaitChildren(e->pid(), childrenFor(2)))
+            EXPECT_EQ(child.arguments[2], std::to_string(e->pid()));
+        const std::string ending = std::to_string(e->pid()) + MemoryFileEnding;
+        for (const std::string& file : memoryFiles(e->pid()))
+            EXPECT_TRUE(file.size() > ending.size() && file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
+                << file;
+    }
+}
+
+// Killing children in the middle of deep searches, whatever they are doing
+// at that moment: the master ends each search with a legal move, answers, and
+// later option changes and "quit" still work.
+TEST(Processes, KilledChildrenHarmNothing) {
+    EngineProcess engine({}, {}, 4);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    const char* position = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+    engine.send(position);
+    const std::vector<std::string> legal = legalMoves(engine);
+    ASSERT_FALSE(legal.empty());
+    // Round 1 runs with every child dead; the Threads change after it brings new ones.
+    const size_t expected[3] = {childrenFor(4), 0, childrenFor(3)};
+    for (int round = 0; round < 3; ++round) {
+        engine.send(position);
+        engine.send("go infinite");
+        std::vector<ProcessInfo> children = awaitChildren(engine.pid(), expected[round]);
+        EXPECT_EQ(children.size(), expected[round]) << round;
+        // Let the search reach the depths where children join split points.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const ProcessInfo& child : children) {
+            killProcess(child.pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(answersReady(engine)) << round;
+        engine.send("stop");
+        std::vector<std::string> lines = untilBestMove(engine);
+        const std::string move = bestMoveOf(lines);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
+        // The killed set is replaced by a Threads change, or kept dead until one comes.
+        if (round == 1) engine.send("setoption name Threads value 3");
+        if (round == 2) engine.send("setoption name Hash value 8");
+        engine.exchange("isready");
+    }
+    expectChildren(engine, childrenFor(3));  // the Hash change relaunched a full set
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
+}
+
+// Several processes find the same mates, with the same distance, as one.
+TEST(Processes, MatesAndLegalMovesWithFourProcesses) {
+    EngineProcess engine({}, {}, 4);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    struct Case {
+        const char* fen;
+        const char* mate;
+    } cases[] = {
+        {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", "mate 2"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "mate 3"},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "mate 1"},
+    };
+    for (const Case& c : cases) {
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth 14");
+        EXPECT_EQ(lastScore(untilBestMove(engine, 60000)), c.mate) << c.fen;
+    }
+    // Legal bestmoves over many short searches.
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+    const std::vector<std::string> legal = legalMoves(engine);
+    for (int i = 0; i < 10; ++i) {
+        engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+        engine.send("go movetime " + std::to_string(50 + 20 * i));
+        const std::string move = bestMoveOf(untilBestMove(engine));
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Split-point rules in one process: which nodes prepare a split point, the
+// first stored result standing, a child's result at beta bringing the owner
+// back to the node, mate distances in a joining child, the lock of a dead
+// holder, and the node total.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "parallel/process_model.h"
+#include "parallel/split_point.h"
+#include "parallel/split_search.h"
+#include "platform/atomics.h"
+#include "platform/process.h"
+#include "search/node_rules.h"
+#include "../search/search_fixture.h"
+
+namespace {
+
+class SplitRules : public SearchFixture<65536> {
+protected:
+    static void SetUpTestSuite() {
+        SearchFixture<65536>::SetUpTestSuite();
+        masterProcessId = ownProcessId();
+        ASSERT_TRUE(createSharedArea());
+    }
+    static void TearDownTestSuite() {
+        releaseSharedArea();
+        SearchFixture<65536>::TearDownTestSuite();
+    }
+    void SetUp() override {
+        SearchFixture<65536>::SetUp();
+        std::memset(static_cast<void*>(sharedArea), 0, sizeof(SharedControlArea));
+        sharedArea->sharedProcessCount = 2;
+        ownSlot = 0;
+        splittingEnabled = true;  // as if a child ran: the master splits, and searches every entry itself
+    }
+    void TearDown() override {
+        splittingEnabled = false;
+        SearchFixture<65536>::TearDown();
+    }
+
+    // The position after one move from fen, so that the node is at ply 1.
+    static void atPlyOne(const char* fen, const char* moveText) {
+        setUp(fen);
+        Move moves[LegalMoveCapacity];
+        const int n = listLegalMoves(moves);
+        for (int i = 0; i < n; ++i)
+            if (text(moves[i]) == moveText) makeMoveAnySide(moves[i]);
+        ASSERT_EQ(currentPly(), 1);
+        evaluate();
+    }
+};
+
+const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+
+TEST_F(SplitRules, DepthTenPreparesAndOpensDepthNineNever) {
+    atPlyOne(Middlegame, "a2a3");
+    const uint64_t key = currentState->key;
+    const int beta = currentState->evaluation + 150;  // fails low without futility mode
+    scout(beta, 9);
+    for (const SplitPoint& split : ownProcessSlot().splitPoints) EXPECT_EQ(split.depth, 0);
+
+    scout(beta, 10);
+    const SplitPoint& split = ownSplitPoint(1);
+    EXPECT_EQ(split.depth, 10);
+    EXPECT_GT(split.moveCount, 0u);
+    EXPECT_EQ(split.snapshot.record.key, key);  // opened: the snapshot was taken
+    EXPECT_EQ(split.open, 0u);
+    for (uint32_t word : ownProcessSlot().openSplitPoints) EXPECT_EQ(word, 0u);
+    EXPECT_EQ(currentState->key, key);
+}
+
+TEST_F(SplitRules, FirstStoredResultStandsAndBetaCallsTheOwner) {
+    atPlyOne(Middlegame, "a2a3");
+    SplitPoint& split = prepareSplit(1, 12, 99, 100, false, 0);
+    Move moves[LegalMoveCapacity];
+    ASSERT_GE(listLegalMoves(moves), 3);
+    for (int i = 0; i < 3; ++i) addSplitMove(split, moves[i], 8, 10, 0, 0);
+    storeRelaxed(split.open, 1u);
+    atomicOr(ownProcessSlot().openSplitPoints[0], 1u << 1);
+
+    storeChildResult(split, 1, 50);
+    storeChildResult(split, 1, 80);  // a late second result for the same move
+    EXPECT_EQ(split.entries[1].score, 50);
+    EXPECT_EQ(split.bestValue, 99);  // below beta: no new best in a null-window node
+    EXPECT_EQ(ownProcessSlot().signals, 0u);
+
+    storeChildResult(split, 2, 100);  // equal to beta is a cutoff
+    EXPECT_EQ(split.bestValueMove, moves[2]);
+    EXPECT_NE(ownProcessSlot().signals & SignalCutoff, 0u);
+    try {
+        checkMessages();
+        ADD_FAILURE() << "no remote cutoff";
+    } catch (const RemoteCutoff& cutoff) {
+        EXPECT_EQ(cutoff.index, 1);
+    }
+}
+
+// The owner is searching its first entry when a child's result reaches beta:
+// it returns to the split node with beta and the child's move, the position
+// as it was at the node, every split point closed.
+TEST_F(SplitRules, RemoteCutoffReturnsBetaAtTheSplitNode) {
+    atPlyOne(Middlegame, "a2a3");
+    const uint64_t key = currentState->key;
+    const int keys = keyHistoryCount;
+    const int beta = currentState->evaluation + 20;
+    SplitPoint& split = prepareSplit(1, 12, beta - 1, beta, false, 0);
+    Move moves[LegalMoveCapacity];
+    ASSERT_GE(listLegalMoves(moves), 3);
+    for (int i = 0; i < 3; ++i) addSplitMove(split, moves[i], 10, 10, 0, 0);
+    // A child has taken entry 2 and found beta + 300 for it.
+    split.entries[2].status = EntryTaken | EntryDone;
+    split.entries[2].score = beta + 300;
+    split.bestValue = beta + 300;
+    split.bestValueMove = moves[2];
+    sendSignal(0, SignalCutoff);
+
+    const SplitResult result = whiteToMove() ? runSplit<White>(1, beta - 1) : runSplit<Black>(1, beta - 1);
+    EXPECT_TRUE(result.cutoff);
+    EXPECT_EQ(result.value, beta);
+    EXPECT_EQ(result.move, moves[2]);
+    EXPECT_EQ(currentState, &stateStack[1]);
+    EXPECT_EQ(currentState->key, key);
+    EXPECT_EQ(keyHistoryCount, keys);
+    EXPECT_EQ(split.open, 0u);
+    for (uint32_t word : ownProcessSlot().openSplitPoints) EXPECT_EQ(word, 0u);
+}
+
+// A joining child keeps the node's ply: its mate scores mean what the master's do.
+TEST_F(SplitRules, ChildMateScoresCountFromTheRoot) {
+    setUp("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    PositionSnapshot snapshot;
+    saveSnapshot(snapshot);
+    restoreSnapshot(snapshot, 3);
+    EXPECT_EQ(currentPly(), 3);
+    SplitEntry mate = {};
+    mate.move = makeMoveCode(0, 56);  // a1a8
+    mate.reducedDepth = mate.fullDepth = 4;
+    EXPECT_EQ(searchSplitMove<White>(mate, true, -MateScore, MateScore), MateScore - 4);
+    EXPECT_EQ(currentPly(), 3);
+}
+
+// A holder that died with the lock is found out by a long wait, which then takes the lock.
+TEST_F(SplitRules, LockOfADeadHolderIsTakenOver) {
+#ifdef _WIN32
+    // A process that has ended, with no handle left that keeps its id.
+    char command[] = "cmd.exe /c exit";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &started));
+    WaitForSingleObject(started.hProcess, INFINITE);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    const int dead = static_cast<int>(started.dwProcessId);
+#else
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+#endif
+    SplitPoint& split = ownSplitPoint(5);
+    slotOf(3).processId = dead;
+    split.lock = 3 + 1;
+    lockSplitPoint(split);
+    EXPECT_EQ(split.lock, 1u);  // held by slot 0 now
+    unlockSplitPoint(split);
+    EXPECT_EQ(split.lock, 0u);
+}
+
+TEST_F(SplitRules, NodeTotalCoversEveryProcess) {
+    nodeCount = 1000;
+    lastSharedNodes = 0;
+    sharedArea->nodeTotal = 5000;  // the children's share
+    EXPECT_EQ(searchNodeTotal(), 6000u);
+    flushNodes();
+    EXPECT_EQ(sharedArea->nodeTotal, 6000u);
+    EXPECT_EQ(searchNodeTotal(), 6000u);
+    splittingEnabled = false;  // one process (bench): its own count alone
+    EXPECT_EQ(searchNodeTotal(), 1000u);
+}
+
+}  // namespace
