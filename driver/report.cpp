@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/hash_table.h"
+#include "search/node_rules.h"
 #include "search/root_search.h"
 #include "search/time_control.h"
 
@@ -45,27 +46,6 @@ int selDepth() {
     return n;
 }
 
-// The stored move of the current position: the deepest transposition entry
-// with a move, replaced by a strictly deeper PV-hash entry.
-Move storedMove() {
-    uint64_t key = currentState->key;
-    uint32_t keyLow = static_cast<uint32_t>(key);
-    Move move = 0;
-    int depth = -1;
-    const TransEntry* t = transBucket(key);
-    for (int i = 0; i < BucketEntries; ++i) {
-        if (t[i].keyLow != keyLow || t[i].move == 0) continue;
-        int d = t[i].lowDepth > t[i].highDepth ? t[i].lowDepth : t[i].highDepth;
-        if (d > depth) depth = d, move = t[i].move;
-    }
-    const PvEntry* p = pvBucket(key);
-    for (int i = 0; i < BucketEntries; ++i) {
-        if (p[i].keyLow != keyLow || p[i].move == 0) continue;
-        if (p[i].depth > depth) depth = p[i].depth, move = p[i].move;
-    }
-    return move;
-}
-
 // The tables are shared hints: a stored move is made only when it is legal here.
 bool playable(Move move) {
     if (!stateStackHasRoom()) return false;
@@ -93,6 +73,26 @@ bool isRootLegal(Move move, const Move* legal, int count) {
     return false;
 }
 
+// Appends the move to pvLine and makes it. The line ends after a move whose
+// position the searches score as drawn by rule (a repetition within the
+// fifty-move count, the game's moves included, or the count reaching 100),
+// so no printed line continues past a draw.
+void playPvMove(Move move) {
+    pvLine[pvIndex++] = move;
+    makeMoveAnySide(move);
+    if (drawnByRule()) pvLine[pvIndex] = 0;
+    else walkPv();
+    unmakeMoveAnySide(move);
+}
+
+// pvLine from the root: first, then the stored moves (at most 64 in all).
+void readPv(Move first) {
+    pvLimit = 64;
+    pvIndex = 0;
+    evaluate();
+    playPvMove(first);
+}
+
 }  // namespace
 
 void walkPv() {
@@ -102,41 +102,21 @@ void walkPv() {
         return;
     }
     // The entries' moves are chosen before evaluating, as the walk's order has it.
-    Move move = storedMove();
+    Move move = deepestStoredMove(currentState->key);
     evaluate();
     if (move == 0 || !playable(move)) {
         pvLine[pvIndex] = 0;
         return;
     }
-    pvLine[pvIndex++] = move;
-    makeMoveAnySide(move);
-    bool repeats = false;
-    int fifty = currentState->fiftyCount;
-    if (fifty >= 4) {
-        for (int back = 4; back <= fifty && back <= keyHistoryCount; back += 2) {
-            if (keyHistory[keyHistoryCount - back] == currentState->key) {
-                repeats = true;
-                break;
-            }
-        }
-    }
-    if (repeats) pvLine[pvIndex] = 0;
-    else walkPv();
-    unmakeMoveAnySide(move);
+    playPvMove(move);
 }
 
 void reportLine(int depth, int alpha, int beta, int score) {
     if (!printing) return;
     int sel = selDepth();
-    pvLimit = 64;
     Move first = bestMove != 0 ? bestMove : static_cast<Move>(rootMoves[0].move);
     if (first == 0) return;
-    evaluate();
-    pvLine[0] = first;
-    makeMoveAnySide(first);
-    pvIndex = 1;
-    walkPv();
-    unmakeMoveAnySide(first);
+    readPv(first);
     char text[64 * 6 + 8];
     pvText(pvLine, text, sizeof text);
     ScoreText s = scoreText(score);
@@ -153,15 +133,7 @@ void reportMultiPv(int depth, int last) {
         Move move = static_cast<Move>(entry & 0xFFFF);
         if (move == 0) break;
         int score = static_cast<int16_t>(entry >> 16);
-        std::memset(pvLine, 0, sizeof pvLine);
-        pvLimit = 63;
-        pvIndex = 0;
-        evaluate();
-        makeMoveAnySide(move);
-        walkPv();
-        unmakeMoveAnySide(move);
-        std::memmove(pvLine + 1, pvLine, 64 * sizeof(Move));
-        pvLine[0] = move;
+        readPv(move);
         char text[64 * 6 + 8];
         pvText(pvLine, text, sizeof text);
         ScoreText s = scoreText(score);

@@ -56,8 +56,7 @@ int evasionSearch(int beta, int depth, uint32_t flags) {
     s->hashMove = hint;
     int hashDepth = -1;
     int hashValue = -MateScore;
-    if (const TransEntry* found = probeTrans()) {
-        const TransEntry entry = *found;
+    if (TransEntry entry; probeTrans(entry)) {
         if (entry.high < beta && entry.highDepth >= depth) return entry.high;
         if (entry.move != 0) {
             hint = entry.move;

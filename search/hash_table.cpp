@@ -47,9 +47,12 @@ PvEntry* findPv(uint64_t key, PvEntry*& victim) {
 
 }  // namespace
 
-TransEntry* probeTrans() {
+bool probeTrans(TransEntry& entry) {
     TransEntry* victim;
-    return findTrans(currentState->key, victim);
+    const TransEntry* e = findTrans(currentState->key, victim);
+    if (!e) return false;
+    entry = *e;
+    return true;
 }
 
 void storeUpper(int value, int depth) {
@@ -127,16 +130,16 @@ void storePv(Move move, int value, int depth, int singularBound, int singularDep
 }
 
 bool probeCut(int beta, int depth, int& value, Move& move) {
-    TransEntry* e = probeTrans();
-    if (!e) return false;
-    if (e->high < beta && e->highDepth >= depth) {
-        value = e->high;
+    TransEntry e;
+    if (!probeTrans(e)) return false;
+    if (e.high < beta && e.highDepth >= depth) {
+        value = e.high;
         move = 0;
         return true;
     }
-    if (e->low >= beta && e->lowDepth >= depth) {
-        value = e->low;
-        move = e->move;
+    if (e.low >= beta && e.lowDepth >= depth) {
+        value = e.low;
+        move = e.move;
         return true;
     }
     return false;
@@ -150,6 +153,37 @@ bool probePv(PvEntry& entry) {
     storeLower(entry.move, entry.value, entry.depth);
     storeUpper(entry.value, entry.depth);
     return true;
+}
+
+bool peekPv(uint64_t key, PvEntry& entry) {
+    const PvEntry* bucket = pvBucket(key);
+    for (int i = 0; i < BucketEntries; ++i) {
+        const PvEntry e = bucket[i];
+        if (e.keyLow == keyLowOf(key)) {
+            entry = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+Move deepestStoredMove(uint64_t key) {
+    Move move = 0;
+    int depth = -1;
+    const TransEntry* trans = transBucket(key);
+    for (int i = 0; i < BucketEntries; ++i) {
+        const TransEntry e = trans[i];
+        if (e.keyLow != keyLowOf(key) || e.move == 0) continue;
+        const int d = std::max(e.lowDepth, e.highDepth);
+        if (d > depth) depth = d, move = e.move;
+    }
+    const PvEntry* pv = pvBucket(key);
+    for (int i = 0; i < BucketEntries; ++i) {
+        const PvEntry e = pv[i];
+        if (e.keyLow != keyLowOf(key) || e.move == 0) continue;
+        if (e.depth > depth) depth = e.depth, move = e.move;
+    }
+    return move;
 }
 
 void advanceDate(bool atSetUp) {

@@ -52,10 +52,11 @@ inline PvEntry* pvBucket(uint64_t key) { return pvTable + ((key >> 32) & pvHashM
 // A hint only: make-move and the null move call it for the child's key.
 inline void prefetchTransBucket(uint64_t key) { __builtin_prefetch(transBucket(key)); }
 
-// Direct probe for the searches: the matching transposition entry of the
-// current position with its date refreshed, or nullptr. The entry may change
-// under the caller (other processes); read what is needed at once.
-TransEntry* probeTrans();
+// Direct probe for the searches: copies the matching transposition entry of
+// the current position into entry and refreshes its date; false without a
+// match. Other processes write the table at the same time, so callers get a
+// copy, never a pointer into it.
+bool probeTrans(TransEntry& entry);
 
 void storeUpper(int value, int depth);
 void storeLower(Move move, int value, int depth);
@@ -68,6 +69,16 @@ bool probeCut(int beta, int depth, int& value, Move& move);
 // Copies the matching PV entry into entry and into the transposition table
 // (storeLower then storeUpper); false without a match.
 bool probePv(PvEntry& entry);
+
+// Copies the first PV entry of key's bucket that matches it into entry, dates
+// untouched (the root's look at a stored result); false without a match.
+bool peekPv(uint64_t key, PvEntry& entry);
+
+// The best stored move for key, dates untouched: of the matching transposition
+// entries with a move the deepest (the deeper of its two bounds; first on
+// ties), replaced by a matching PV entry with a move that is strictly deeper.
+// 0 when there is none.
+Move deepestStoredMove(uint64_t key);
 
 // Start of a root search (atSetUp false) or set-up of a position (true, with
 // the re-dating of both tables once the date passes HashDateLimit).

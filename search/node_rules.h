@@ -14,7 +14,8 @@
 inline int currentPly() { return static_cast<int>(currentState - stateStack); }
 
 // Fifty plies without progress, or the current key seen 4, 6, 8, ... plies back
-// within the reversible part of the line (one repetition is a draw).
+// within the reversible part of the line (one repetition is a draw). The one
+// repetition test: the searches, the root's move test and the printed lines use it.
 inline bool drawnByRule() {
     const PositionState* s = currentState;
     if (s->fiftyCount >= 100) return true;

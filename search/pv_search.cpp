@@ -60,8 +60,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
             hintValue = pv.value;
         }
     }
-    if (const TransEntry* found = probeTrans()) {
-        const TransEntry entry = *found;
+    if (TransEntry entry; probeTrans(entry)) {
         if (entry.move != 0 && entry.lowDepth > hintDepth) {
             hint = entry.move;
             s->hashMove = entry.move;

@@ -15,9 +15,8 @@ namespace {
 // The table test shared by both forms: a lower bound of any depth at or above
 // beta, or an upper bound at or below alpha, ends the node. Sets hashMove.
 inline bool quiescenceProbe(int alpha, int beta, int& value, Move& hashMove) {
-    const TransEntry* found = probeTrans();
-    if (!found) return false;
-    const TransEntry entry = *found;
+    TransEntry entry;
+    if (!probeTrans(entry)) return false;
     if (entry.lowDepth != 0) {
         if (entry.low >= beta) {
             value = entry.low;

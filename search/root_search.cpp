@@ -128,10 +128,7 @@ bool undoesPreviousMove(Move move) {
 template <int Us>
 bool moveDrawsByRule(Move move) {
     makeMove<Us>(move);
-    const PositionState* s = currentState;
-    bool drawn = s->fiftyCount >= 100;
-    for (int back = 4; !drawn && back <= s->fiftyCount && back <= keyHistoryCount; back += 2)
-        drawn = keyHistory[keyHistoryCount - back] == s->key;
+    const bool drawn = drawnByRule();
     unmakeMove<Us>(move);
     return drawn;
 }
@@ -227,16 +224,11 @@ template <int Us>
 void rootMoveList() {
     Move hashMove = 0;
     int hashDepth = -1;
-    if (const TransEntry* t = probeTrans(); t && t->move != 0) {
-        hashMove = t->move;
-        hashDepth = t->lowDepth;
+    if (TransEntry t; probeTrans(t) && t.move != 0) {
+        hashMove = t.move;
+        hashDepth = t.lowDepth;
     }
-    const PvEntry* p = pvBucket(currentState->key);
-    for (int i = 0; i < BucketEntries; ++i) {
-        if (p[i].keyLow != static_cast<uint32_t>(currentState->key)) continue;
-        if (p[i].move != 0 && p[i].depth > hashDepth) hashMove = p[i].move;
-        break;
-    }
+    if (PvEntry p; peekPv(currentState->key, p) && p.move != 0 && p.depth > hashDepth) hashMove = p.move;
 
     setRootPicker<Us>();
     Move moves[RootMoveCapacity];
@@ -566,15 +558,7 @@ void iterativeDeepening() {
         prevScore = -MateScore;
 
         PvEntry stored = {};
-        bool found = false;
-        const PvEntry* p = pvBucket(currentState->key);
-        for (int i = 0; i < BucketEntries; ++i) {
-            if (p[i].keyLow == static_cast<uint32_t>(currentState->key)) {
-                stored = p[i];
-                found = true;
-                break;
-            }
-        }
+        const bool found = peekPv(currentState->key, stored);
         const Move first = static_cast<Move>(rootMoves[0].move);
         if (found && stored.move != 0 && isValidMove<Us>(stored.move) && stored.move == first && stored.depth > 0 &&
             options.multiPv == 1) {

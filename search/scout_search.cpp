@@ -221,8 +221,7 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     s->hashMove = hint;
     int lowValue = -MateScore, lowDepth = -1;
     int highValue = MateScore, highDepth = 0;
-    if (const TransEntry* found = probeTrans()) {
-        const TransEntry entry = *found;
+    if (TransEntry entry; probeTrans(entry)) {
         if (entry.highDepth > 0) {
             highValue = entry.high;
             highDepth = entry.highDepth;

@@ -117,7 +117,9 @@ TEST_F(HashTableTest, EveryMatchRefreshesTheDate) {
     EXPECT_EQ(e->date, 7);
     EXPECT_EQ(e->low, 50);
     hashDate = 9;
-    EXPECT_EQ(probeTrans(), e);
+    const std::optional<TransEntry> found = transEntry();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->date, 9);  // the copy is taken after the refresh
     EXPECT_EQ(e->date, 9);
     hashDate = 11;
     int value;
@@ -126,7 +128,7 @@ TEST_F(HashTableTest, EveryMatchRefreshesTheDate) {
     EXPECT_EQ(e->date, 11);
 
     currentState->key = sameBucket(0xBEEF);
-    EXPECT_EQ(probeTrans(), nullptr);
+    EXPECT_FALSE(transEntry());
 }
 
 TEST_F(HashTableTest, ReplacementTakesOldAndShallowEntriesFirst) {
@@ -179,7 +181,9 @@ TEST_F(HashTableTest, FirstMatchInTheBucketIsUsed) {
     TransEntry* bucket = transBucket(KeyA);
     bucket[1] = TransEntry{static_cast<uint32_t>(KeyA), 1, M1, 5, 0, 0, 3, 0};
     bucket[3] = TransEntry{static_cast<uint32_t>(KeyA), 1, M2, 9, 0, 0, 3, 0};
-    EXPECT_EQ(probeTrans(), bucket + 1);
+    const std::optional<TransEntry> found = transEntry();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->move, M1);
 }
 
 TEST_F(HashTableTest, BucketIndexUsesTheHighHalfOfTheKey) {
@@ -188,6 +192,39 @@ TEST_F(HashTableTest, BucketIndexUsesTheHighHalfOfTheKey) {
     EXPECT_EQ(transBucket(0x00010003'FFFFFFFFULL), transTable + 0);
     EXPECT_EQ(pvHashMask, 0xFFFFCu);
     EXPECT_EQ(pvBucket(0xFFFFFFFF'00000000ULL), pvTable + 0xFFFFC);
+}
+
+// The looks of the root and of the PV walk: copies, and no date refreshed.
+TEST_F(HashTableTest, PeeksCopyWithoutRefreshingDates) {
+    hashDate = 6;
+    PvEntry* pv = pvBucket(KeyA);
+    pv[0] = PvEntry{};
+    pv[0].keyLow = sameBucket(0x77) & 0xFFFFFFFF;
+    pv[1] = PvEntry{static_cast<uint32_t>(KeyA), 2, M1, 25, 0, 10, 0, {}, 0};
+    pv[2] = PvEntry{static_cast<uint32_t>(KeyA), 2, M2, 30, 0, 12, 0, {}, 0};
+    PvEntry found;
+    ASSERT_TRUE(peekPv(KeyA, found));
+    EXPECT_EQ(found.move, M1);  // the first match
+    EXPECT_EQ(pv[1].date, 2);
+    EXPECT_FALSE(peekPv(sameBucket(0xBEEF), found));
+
+    // The deepest transposition move (deeper of its bounds, first on ties) ...
+    TransEntry* trans = transBucket(KeyA);
+    const Move m3 = makeMoveCode(1, 18), m4 = makeMoveCode(62, 45);
+    trans[0] = TransEntry{static_cast<uint32_t>(KeyA), 2, m3, 0, 0, 0, 4, 9};
+    trans[1] = TransEntry{static_cast<uint32_t>(KeyA), 2, 0, 0, 0, 0, 20, 0};  // no move
+    trans[2] = TransEntry{static_cast<uint32_t>(KeyA), 2, m4, 0, 0, 0, 9, 3};
+    for (int i = 0; i < BucketEntries; ++i) pv[i].keyLow = 0;
+    EXPECT_EQ(deepestStoredMove(KeyA), m3);
+    // ... gives way only to a strictly deeper PV entry with a move.
+    pv[3] = PvEntry{static_cast<uint32_t>(KeyA), 2, M1, 0, 0, 9, 0, {}, 0};
+    EXPECT_EQ(deepestStoredMove(KeyA), m3);
+    pv[3].depth = 10;
+    EXPECT_EQ(deepestStoredMove(KeyA), M1);
+    pv[3].move = 0;
+    EXPECT_EQ(deepestStoredMove(KeyA), m3);
+    EXPECT_EQ(deepestStoredMove(sameBucket(0xBEEF)), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(trans[i].date, 2);
 }
 
 TEST_F(HashTableTest, PvStoreRules) {
@@ -332,7 +369,7 @@ TEST_F(HashTableTest, ClearingZeroesBothTablesAndRestartsTheDate) {
     transTable[transTableEntries - 1].keyLow = 99;
     clearHash();
     EXPECT_EQ(hashDate, 1);
-    EXPECT_EQ(probeTrans(), nullptr);
+    EXPECT_FALSE(transEntry());
     PvEntry found;
     EXPECT_FALSE(probePv(found));
     EXPECT_EQ(transTable[transTableEntries - 1].keyLow, 0u);
@@ -382,7 +419,7 @@ TEST_F(HashMemoryTest, ReallocationReplacesOnlyTheTranspositionTable) {
     EXPECT_EQ(transTableEntries, 131072u);
     EXPECT_EQ(hashMask, 131068u);
     EXPECT_EQ(pvTable, pvBefore);
-    EXPECT_EQ(probeTrans(), nullptr);  // a new, empty table
+    EXPECT_FALSE(transEntry());  // a new, empty table
     PvEntry found;
     EXPECT_TRUE(probePv(found));  // the PV hash keeps its contents
     EXPECT_EQ(found.move, M2);
@@ -422,7 +459,7 @@ TEST_F(HashMemoryTest, ClearingSkipsTablesKnownToBeZero) {
     storePv(M1, 5, 2, 0, 0, 1);
     clearHash();
     PvEntry found;
-    EXPECT_EQ(probeTrans(), nullptr);
+    EXPECT_FALSE(transEntry());
     EXPECT_FALSE(probePv(found));
 
     // After a search has started, other processes may have written both tables.
@@ -441,7 +478,7 @@ TEST_F(HashMemoryTest, UnallocatedTablesAreNeverUnmapped) {
     currentState->key = KeyA;
     storeLower(M1, 5, 2);
     storePv(M1, 5, 2, 0, 0, 1);
-    EXPECT_NE(probeTrans(), nullptr);
+    EXPECT_TRUE(transEntry());
     clearHash();
     advanceDate(true);
 }

@@ -53,27 +53,27 @@ TEST_F(NullWindowRulesTest, StaticNullMovePruningMarginAndLimits) {
         // Depth 13: margin 90 + 104 + 256; the value is returned as it reaches beta, untouched tables.
         int eval = setUp(fen(queenUp));
         EXPECT_EQ(scout(eval - 450, 13, flags), eval - 450);
-        EXPECT_EQ(probeTrans(), nullptr);
+        EXPECT_FALSE(transEntry());
 
         // One short of beta: searched; a fail-high from depth 10 returns exactly beta.
         eval = setUp(fen(queenUp));
         EXPECT_EQ(scout(eval - 449, 13, flags), eval - 449);
-        EXPECT_NE(probeTrans(), nullptr);
+        EXPECT_TRUE(transEntry());
 
         // Depth 14 is never pruned statically, whatever the margin.
         eval = setUp(fen(queenUp));
         EXPECT_EQ(scout(eval - 2000, 14, flags), eval - 2000);
-        EXPECT_NE(probeTrans(), nullptr);
+        EXPECT_TRUE(transEntry());
 
         // NeedMove switches it off.
         eval = setUp(fen(queenUp));
         scout(eval - 450, 13, flags | NeedMove);
-        EXPECT_NE(probeTrans(), nullptr);
+        EXPECT_TRUE(transEntry());
 
         // An enemy pawn one step from promotion, even a blocked one, switches it off.
         eval = setUp(fen("4k3/8/8/8/8/8/p7/K2Q4 w - - 0 1"));
         scout(eval - 450, 13, flags);
-        EXPECT_NE(probeTrans(), nullptr);
+        EXPECT_TRUE(transEntry());
     }
 }
 
@@ -85,11 +85,11 @@ TEST_F(NullWindowRulesTest, MateDistanceBoundsDependOnThePly) {
     EXPECT_EQ(scout(4 - MateScore, 8), 4 - MateScore);
     // Mating here at best scores MateScore - 4: beta above it cannot be reached.
     EXPECT_EQ(scout(MateScore - 3, 8), MateScore - 4);
-    EXPECT_EQ(probeTrans(), nullptr);
+    EXPECT_FALSE(transEntry());
     // At exactly that bound the node is searched: each reply holds the bound
     // one ply further down, and the fail-low is stored.
     EXPECT_EQ(scout(MateScore - 4, 8), MateScore - 5);
-    EXPECT_NE(probeTrans(), nullptr);
+    EXPECT_TRUE(transEntry());
     // Without CheckDraws neither bound applies.
     clearHash();
     EXPECT_LT(scout(MateScore - 3, 2, ProbeHash | Evaluate), MateBound);
@@ -105,8 +105,8 @@ TEST_F(NullWindowRulesTest, FutilityModeWithoutForcingMovesReturnsTheMargin) {
         int eval = setUp(mirrored ? mirrorFen(fen) : fen);
         // Depth 4: futility base eval + 70 + 32.
         EXPECT_EQ(scout(eval + 300, 4), eval + 102);
-        const TransEntry* entry = probeTrans();
-        ASSERT_NE(entry, nullptr);
+        std::optional<TransEntry> entry = transEntry();
+        ASSERT_TRUE(entry);
         EXPECT_EQ(entry->high, eval + 102);
         EXPECT_EQ(entry->highDepth, 4);
         EXPECT_EQ(entry->lowDepth, 0);
@@ -124,8 +124,8 @@ TEST_F(NullWindowRulesTest, NullMoveFailHighIsStoredOnlyBelowDepth12) {
     int eval = setUp(fen);
     // The reply stands pat on the negated evaluation plus 3.
     EXPECT_EQ(scout(eval - 100, 8), eval - 3);
-    const TransEntry* entry = probeTrans();
-    ASSERT_NE(entry, nullptr);
+    std::optional<TransEntry> entry = transEntry();
+    ASSERT_TRUE(entry);
     EXPECT_EQ(entry->move, 0);
     EXPECT_EQ(entry->low, eval - 3);
     EXPECT_EQ(entry->lowDepth, 8);
@@ -135,8 +135,8 @@ TEST_F(NullWindowRulesTest, NullMoveFailHighIsStoredOnlyBelowDepth12) {
     // its cut-off; the node's null-move fail-high that follows is not stored.
     eval = setUp(fen);
     EXPECT_GE(scout(eval - 100, 12), eval - 100);
-    entry = probeTrans();
-    ASSERT_NE(entry, nullptr);
+    entry = transEntry();
+    ASSERT_TRUE(entry);
     EXPECT_EQ(entry->lowDepth, 4);
 }
 
@@ -157,13 +157,13 @@ TEST_F(NullWindowRulesTest, QuiescenceStoresOnlyWhereQuietMovesAreConsidered) {
         const int eval = setUp("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
         const int alpha = eval + c.alphaAboveEval;
         EXPECT_EQ(quiesce(alpha, alpha + 1, c.depth), eval + 3);
-        const TransEntry* entry = probeTrans();
+        std::optional<TransEntry> entry = transEntry();
         if (c.stored) {
-            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(entry);
             EXPECT_EQ(entry->high, eval + 3);
             EXPECT_EQ(entry->highDepth, 1);
         } else {
-            EXPECT_EQ(entry, nullptr);
+            EXPECT_FALSE(entry);
         }
     }
 }

@@ -41,7 +41,7 @@ protected:
     }
     // The deeper of the two bounds the table holds for the current position, or -1.
     static int storedDepth() {
-        const TransEntry* entry = probeTrans();
+        std::optional<TransEntry> entry = transEntry();
         return entry ? std::max(entry->lowDepth, entry->highDepth) : -1;
     }
 };
@@ -57,8 +57,8 @@ TEST_F(PvSearchTest, EachKindOfResultStoresItsOwnBounds) {
         newGameReset(true);
         setUp(fen);
         EXPECT_EQ(pv(300, 400, 6), 300);
-        const TransEntry* low = probeTrans();
-        ASSERT_NE(low, nullptr);
+        std::optional<TransEntry> low = transEntry();
+        ASSERT_TRUE(low);
         EXPECT_EQ(low->highDepth, 6);
         EXPECT_EQ(low->high, 300);
         EXPECT_EQ(low->lowDepth, 0);
@@ -69,8 +69,8 @@ TEST_F(PvSearchTest, EachKindOfResultStoresItsOwnBounds) {
         setUp(fen);
         const int high = pv(-400, -300, 6);
         EXPECT_GE(high, -300);
-        const TransEntry* cut = probeTrans();
-        ASSERT_NE(cut, nullptr);
+        std::optional<TransEntry> cut = transEntry();
+        ASSERT_TRUE(cut);
         EXPECT_EQ(cut->lowDepth, 6);
         EXPECT_EQ(cut->low, high);
         EXPECT_EQ(cut->move, currentState->hashMove);
@@ -87,8 +87,8 @@ TEST_F(PvSearchTest, EachKindOfResultStoresItsOwnBounds) {
         EXPECT_EQ(entry.depth, 6);
         EXPECT_EQ(entry.value, exact);
         EXPECT_EQ(entry.move, best);
-        const TransEntry* both = probeTrans();
-        ASSERT_NE(both, nullptr);
+        std::optional<TransEntry> both = transEntry();
+        ASSERT_TRUE(both);
         EXPECT_EQ(both->low, exact);
         EXPECT_EQ(both->high, exact);
         EXPECT_EQ(both->move, best);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "board/tables.h"
@@ -13,7 +14,15 @@
 #include "eval/evaluate.h"
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
+#include "search/hash_table.h"
 #include "search/search.h"
+
+// A copy of the current position's transposition entry (its date refreshed), or none.
+inline std::optional<TransEntry> transEntry() {
+    TransEntry entry;
+    if (!probeTrans(entry)) return std::nullopt;
+    return entry;
+}
 
 // The square names of a move text seen from the other side of the board.
 inline std::string mirrorMoveText(std::string move) {

@@ -77,8 +77,8 @@ TEST_F(SearchTest, ForcedResultsForBothColours) {
 TEST_F(SearchTest, StalemateIsStoredAsExactZeroAtTheDeepestDepth) {
     setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(scout(1, 20), 0);
-    const TransEntry* entry = probeTrans();
-    ASSERT_NE(entry, nullptr);
+    std::optional<TransEntry> entry = transEntry();
+    ASSERT_TRUE(entry);
     EXPECT_EQ(entry->low, 0);
     EXPECT_EQ(entry->high, 0);
     EXPECT_EQ(entry->lowDepth, MaxHashDepth);
