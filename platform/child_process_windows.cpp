@@ -3,7 +3,7 @@
 // master holds the only handle, so however the master ends (quit, a crash,
 // TerminateProcess) the system ends every child and, with their handles, frees
 // every mapping. A child inherits no handle but the null device as its
-// standard streams, and opens the mappings by name. The engine's process ids
+// standard streams, has no console, and opens the mappings by name. The engine's process ids
 // are the handles the callers see; the process handles stay in here.
 #include "platform/child_process.h"
 
@@ -91,8 +91,9 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
                                                 nullptr, nullptr);
     if (handleList) startup.lpAttributeList = attributes;
 
-    // Suspended until it is in the job, so that not one instruction runs outside it.
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (handleList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    // Suspended until it is in the job, so that not one instruction runs outside
+    // it. Detached: no console at all, so no hidden console host per child.
+    const DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED | (handleList ? EXTENDED_STARTUPINFO_PRESENT : 0);
     PROCESS_INFORMATION child = {};
     BOOL ok = CreateProcessW(path, commandLine, nullptr, nullptr, handleList ? TRUE : FALSE, flags, nullptr, nullptr,
                              &startup.StartupInfo, &child);

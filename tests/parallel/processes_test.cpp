@@ -69,10 +69,12 @@ std::string bestMoveOf(const std::vector<std::string>& lines) {
     return rest.substr(0, rest.find(' '));
 }
 
-// "isready" is answered (search output may come first).
+// "isready" is answered (search output may come first). One "isready" only:
+// exchange would add a second, whose answer a later exchange would take for its own.
 bool answersReady(EngineProcess& engine) {
-    std::vector<std::string> lines = engine.exchange("isready");
-    return lines.empty() || lines.back() != "<no readyok>";
+    engine.send("isready");
+    std::vector<std::string> lines = engine.readUntil("readyok");
+    return !lines.empty() && lines.back() == "readyok";
 }
 
 // The score of the last principal variation line.
