@@ -23,8 +23,11 @@ namespace {
 
 // Start-up steps 7 and 8, run at the first start and after every restart.
 void setUpSearchMemory() {
-    if (options.reallocateHash) allocateHash();
-    newGameReset(options.reallocateHash);
+    // A Threads change may move the table between private and shared memory,
+    // but keeps its contents: only a new size or page kind clears the tables.
+    const bool fresh = !hashAllocated || options.reallocateHash;
+    if (hashAllocationNeeded()) allocateHash();
+    newGameReset(fresh);
 }
 
 // A child builds its own tables, opens the shared ones and helps for ever.

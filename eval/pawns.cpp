@@ -3,13 +3,31 @@
 #include "eval/pawns.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "board/position.h"
 #include "eval/eval_util.h"
 #include "eval/weights.h"
+#include "platform/private_memory.h"
+#include "platform/shared_memory.h"
 
-alignas(64) PawnEntry pawnHash[PawnHashEntries];
+namespace {
+
+PawnEntry* makePawnHash() {
+    constexpr size_t bytes = sizeof(PawnEntry) * PawnHashEntries;
+    if (void* memory = allocatePrivateMemory(bytes)) return static_cast<PawnEntry*>(memory);
+    // Plain pages; aligned new rather than aligned_alloc, which not every C library has.
+    void* memory = ::operator new(bytes, std::align_val_t(64), std::nothrow);
+    if (!memory) fatalError("pawn hash");
+    std::memset(memory, 0, bytes);
+    return static_cast<PawnEntry*>(memory);
+}
+
+}  // namespace
+
+PawnEntry* const pawnHash = makePawnHash();
 
 namespace {
 

@@ -23,9 +23,11 @@ static_assert(sizeof(PawnEntry) == 32, "a pawn hash hit should touch one cache l
 
 constexpr int PawnHashEntries = 1 << 20;
 
-// Zero at process start, never cleared, not shared between processes. Aligned
-// so that no 32-byte entry straddles two cache lines.
-alignas(64) extern PawnEntry pawnHash[PawnHashEntries];
+// PawnHashEntries entries, zero at process start, never cleared, not shared
+// between processes. Private memory on huge pages where the system allows
+// (32 MB probed at random would miss the TLB), aligned so that no 32-byte
+// entry straddles two cache lines.
+extern PawnEntry* const pawnHash;
 
 inline PawnEntry* pawnSlot(uint64_t pawnKey) { return &pawnHash[pawnKey & (PawnHashEntries - 1)]; }
 

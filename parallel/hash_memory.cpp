@@ -1,5 +1,6 @@
 // Allocation of the two hash tables in named shared mappings (huge pages when
-// the system grants them), their clearing and their release.
+// the system grants them), their clearing and their release. A transposition
+// table that no helper process opens is private memory instead.
 #include "parallel/hash_memory.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "search/search_control.h"
 #include "platform/output.h"
+#include "platform/private_memory.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "search/hash_table.h"
@@ -20,6 +22,8 @@ PvEntry sparePvBucket[BucketEntries];
 
 size_t transMappedBytes = 0;
 size_t pvMappedBytes = 0;
+// The transposition table is private memory (one process only) rather than a mapping.
+bool transTablePrivate = false;
 
 // Creates the named mapping of entries x entryBytes bytes, halving the entry
 // count (down to one bucket) while the system refuses. The platform layer
@@ -61,7 +65,11 @@ uint64_t hashEntriesForMegabytes(long long megabytes) {
 namespace {
 
 void releaseTransTable() {
-    if (transTable != spareTransBucket) releaseSharedMemory(transTable, transMappedBytes);
+    if (transTable != spareTransBucket) {
+        if (transTablePrivate) releasePrivateMemory(transTable, transMappedBytes);
+        else releaseSharedMemory(transTable, transMappedBytes);
+    }
+    transTablePrivate = false;
     transTable = spareTransBucket;
     transTableEntries = BucketEntries;
     hashMask = 0;
@@ -72,8 +80,17 @@ void releaseTransTable() {
 
 void allocateInMaster() {
     char name[64];
-    // The old mapping goes first, so old and new never both hold memory.
-    if (hashAllocated) releaseTransTable();
+    // A Threads change that turns the table private or shared keeps its
+    // contents: the old table lives until they are copied into the new one.
+    // Any other reallocation makes a new, empty table, and the old one goes
+    // first, so that old and new never both hold memory.
+    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket;
+    TransEntry* oldTable = transTable;
+    const uint64_t oldEntries = transTableEntries;
+    const size_t oldBytes = transMappedBytes;
+    const bool oldPrivate = transTablePrivate, oldZero = transTableZero, oldHuge = largePageHash;
+    if (hashAllocated && !keepContents) releaseTransTable();
+    transTablePrivate = false;
 
     // A power of two from one bucket to the 1 GB of the largest Hash option.
     uint64_t asked = std::clamp<uint64_t>(options.hashEntries, BucketEntries, MaxHashEntries);
@@ -82,14 +99,29 @@ void allocateInMaster() {
     const uint64_t wanted = entries;
     tableName(name, sizeof name, "HASH");
     bool huge = false;
-    void* base = createTable(name, entries, sizeof(TransEntry), options.largePagesOption, huge);
+    void* base = nullptr;
+    // Alone, the master keeps the table private: shared memory often gets no
+    // transparent huge pages, and each probe would then miss the TLB.
+    if (options.processCount == 1) {
+        while (!(base = allocatePrivateMemory(entries * sizeof(TransEntry))) && entries > BucketEntries)
+            entries >>= 1;
+        transTablePrivate = base != nullptr;
+        if (!base) entries = wanted;
+    }
+    if (!base) base = createTable(name, entries, sizeof(TransEntry), options.largePagesOption, huge);
     transMappedBytes = entries * sizeof(TransEntry);
     if (!base) fatalError("transposition table");
     transTable = static_cast<TransEntry*>(base);
     transTableEntries = entries;
     largePageHash = huge;
     transTableZero = true;  // a new mapping comes zero-filled
-    if (huge) writeOutput("Large page hash\n");
+    if (keepContents) {
+        if (entries == oldEntries && !oldZero) std::memcpy(static_cast<void*>(base), oldTable, oldBytes);
+        transTableZero = entries == oldEntries ? oldZero : true;
+        if (oldPrivate) releasePrivateMemory(oldTable, oldBytes);
+        else releaseSharedMemory(oldTable, oldBytes);
+    }
+    if (huge && !(keepContents && oldHuge)) writeOutput("Large page hash\n");
     if (entries != wanted) {
         writeOutput("info string Hash reduced to %llu KB: the system refused %llu KB\n",
                     static_cast<unsigned long long>(entries * sizeof(TransEntry) / 1024),
@@ -134,6 +166,10 @@ void allocateInChild() {
 }
 
 }  // namespace
+
+bool hashAllocationNeeded() {
+    return !hashAllocated || options.reallocateHash || transTablePrivate != (options.processCount == 1);
+}
 
 void allocateHash() {
     if (isChildProcess) allocateInChild();

@@ -38,11 +38,17 @@ extern bool pvTableZero;
 // power of two, times 65,536.
 uint64_t hashEntriesForMegabytes(long long megabytes);
 
-// Creates (master) or opens (child) and maps both tables. In the master the
+// Creates (master) or opens (child) and maps both tables; a master that runs
+// alone (options.processCount 1) keeps the transposition table private. In the master the
 // old transposition table is released first; a table that cannot be had at the
 // asked size falls back to the largest smaller power of two that works (said in
 // an "info string" line, options.hashEntries updated to match).
 void allocateHash();
+
+// Whether the tables must be made before the processes start: not made yet, a
+// new size or page kind asked, or a process count that changes whether the
+// transposition table is private (one process) or shared with helpers.
+bool hashAllocationNeeded();
 
 // The clearing of a new game: hashDate = 0, and in the master hashDate = 1 and
 // both tables filled with zero bytes (unless already known to be zero).

@@ -30,7 +30,8 @@ SplitPoint& prepareSplit(int ply, int depth, int alpha, int beta, bool pvNode, i
 
 void addSplitMove(SplitPoint& split, Move move, int reducedDepth, int fullDepth, int extension, int stage) {
     const uint32_t n = split.moveCount;
-    if (n >= SplitEntryCapacity - 1) return;  // entry n + 1 holds move 0 once open
+    // A position has at most 218 legal moves: the entries (one kept for move 0) never run out.
+    if (n >= SplitEntryCapacity - 1) return;
     SplitEntry& e = split.entries[n];
     storeRelaxed(e.status, uint8_t(0));
     e.score = 0;
@@ -65,7 +66,10 @@ void restoreSnapshot(const PositionSnapshot& snapshot, int ply) {
     const int n = std::min<int>(snapshot.keyCount, SnapshotKeys - 1);
     std::memcpy(keyHistory, snapshot.keys, sizeof(uint64_t) * (n + 1));
     keyHistoryCount = n;
-    hashDate = std::max<uint16_t>(hashDate, static_cast<uint16_t>(snapshot.hashDate));
+    // The master's date, also when it is lower: the master re-dates the tables
+    // when the date grows too large, and a child keeping its older, larger
+    // date would make its stores look newer than all the master's.
+    hashDate = static_cast<uint16_t>(snapshot.hashDate);
     for (int i = 0; i < SnapshotKillerPlies && ply + 1 + i < StateStackSize; ++i) {
         stateStack[ply + 1 + i].killers[0] = snapshot.killers[i][0];
         stateStack[ply + 1 + i].killers[1] = snapshot.killers[i][1];

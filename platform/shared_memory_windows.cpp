@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/large_pages_windows.h"
+
 namespace {
 
 struct Mapping {
@@ -25,24 +27,6 @@ Mapping* freeMappingSlot() {
     for (Mapping& m : mappings)
         if (m.address == nullptr) return &m;
     return nullptr;
-}
-
-// Large pages need the lock-memory privilege in the process's token; asked for once.
-bool lockMemoryPrivilegeHeld() {
-    static int state = 0;  // 0 not yet asked, 1 held, -1 refused
-    if (state != 0) return state > 0;
-    state = -1;
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
-    TOKEN_PRIVILEGES privileges = {};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (LookupPrivilegeValueA(nullptr, "SeLockMemoryPrivilege", &privileges.Privileges[0].Luid) &&
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
-        GetLastError() == ERROR_SUCCESS)  // not ERROR_NOT_ALL_ASSIGNED: the user lacks the right
-        state = 1;
-    CloseHandle(token);
-    return state > 0;
 }
 
 // A new paging-file backed mapping named name; nullptr when it cannot be made
@@ -67,8 +51,7 @@ void* mapView(HANDLE handle, DWORD access, Mapping* slot) {
 }
 
 void* createWithLargePages(const char* name, size_t bytes, Mapping* slot) {
-    if (!lockMemoryPrivilegeHeld()) return nullptr;
-    size_t page = GetLargePageMinimum();
+    const size_t page = usableLargePageSize();
     if (page == 0) return nullptr;
     size_t rounded = (bytes + page - 1) / page * page;
     HANDLE handle = createMapping(name, rounded, SEC_COMMIT | SEC_LARGE_PAGES);

@@ -3,6 +3,7 @@
 #include "search/root_search.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -59,12 +60,18 @@ int rootSingularDepth = 0;
 // key, so past the first record without a key nothing was written since the
 // last clearing; only the restored killers (the first 16 records) can sit in
 // a record without a key. Clearing just the written prefix saves most of
-// the 190 KB per root move.
+// the 190 KB per root move. The slider attack sets and the move list are
+// left: make-move writes the set of every slider it leaves on the board, and
+// a list is read only up to the end its generator wrote, so of each record
+// only the fields between them (a tenth of it) are cleared.
 void clearPlyRecords() {
     int end = 1;
     while (end < StateStackSize && stateStack[end].key != 0) ++end;
     if (end < 17) end = 17;
-    std::memset(&stateStack[1], 0, sizeof(PositionState) * static_cast<size_t>(end - 1));
+    constexpr size_t first = offsetof(PositionState, key);
+    constexpr size_t bytes = offsetof(PositionState, moveList) - first;
+    static_assert(offsetof(PositionState, sliderAttacks) < first, "the attack sets come first");
+    for (int i = 1; i < end; ++i) std::memset(reinterpret_cast<char*>(&stateStack[i]) + first, 0, bytes);
 }
 
 uint32_t multiPvWord(Move move, int score) {

@@ -4,6 +4,7 @@
 //
 //   soak [--engine PATH] [--openings FILE] [--games N] [--concurrency C]
 //        [--tc BASE+INC] (seconds, e.g. 1+0.01) [--max-plies P] [--hash MB]
+//        [--threads A,B] (Threads of the first and of the second engine; 1,1)
 //
 // Each opening is played twice, once with each colour for the first engine
 // process. Exit code 0 only when no game had an illegal move, a time loss or a
@@ -48,7 +49,8 @@ int64_t nowMs() {
 // and a moment to leave by themselves before the kill.
 struct GameEngines {
     EngineProcess first, second;
-    explicit GameEngines(const std::string& path) : first({}, path), second({}, path) {}
+    GameEngines(const std::string& path, int firstThreads, int secondThreads)
+        : first({}, path, firstThreads), second({}, path, secondThreads) {}
     ~GameEngines() {
         first.closeInput();
         second.closeInput();
@@ -66,6 +68,7 @@ struct Settings {
     int64_t incMs = 10;
     int maxPlies = 400;
     int hashMb = 16;
+    int threads[2] = {1, 1};  // of the first and the second engine
 };
 
 enum class Outcome { WhiteWins, BlackWins, Draw, IllegalMove, TimeLoss, Crash };
@@ -123,7 +126,7 @@ Judgement judge(const std::string& fen, const std::vector<std::string>& moves) {
 GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineWhite) {
     std::optional<GameEngines> pair;
     try {
-        pair.emplace(s.engine);
+        pair.emplace(s.engine, s.threads[0], s.threads[1]);
     } catch (const std::exception& e) {
         return {Outcome::Crash, 0, 0, e.what()};
     }
@@ -204,6 +207,7 @@ int main(int argc, char** argv) {
         else if (k == "--concurrency") s.concurrency = std::max(1, std::atoi(v.c_str()));
         else if (k == "--max-plies") s.maxPlies = std::atoi(v.c_str());
         else if (k == "--hash") s.hashMb = std::atoi(v.c_str());
+        else if (k == "--threads") std::sscanf(v.c_str(), "%d,%d", &s.threads[0], &s.threads[1]);
         else if (k == "--tc") {
             double base = 0, inc = 0;
             std::sscanf(v.c_str(), "%lf+%lf", &base, &inc);
@@ -226,6 +230,7 @@ int main(int argc, char** argv) {
     int counts[6] = {};
     int64_t minRemaining = s.baseMs;
     long totalPlies = 0;
+    int firstWins = 0, firstLosses = 0;  // by engine, whatever its colour
     auto worker = [&] {
         for (;;) {
             int g = next++;
@@ -237,6 +242,9 @@ int main(int argc, char** argv) {
             counts[static_cast<int>(r.outcome)]++;
             minRemaining = std::min(minRemaining, r.minRemainingMs);
             totalPlies += r.plies;
+            const bool firstWhite = g % 2 == 0;
+            if (r.outcome == Outcome::WhiteWins) ++(firstWhite ? firstWins : firstLosses);
+            if (r.outcome == Outcome::BlackWins) ++(firstWhite ? firstLosses : firstWins);
             static const char* names[] = {"1-0", "0-1", "1/2", "ILLEGAL", "TIME", "CRASH"};
             std::printf("game %d: %s in %d plies (%s)\n", g + 1, names[static_cast<int>(r.outcome)], r.plies,
                         r.detail.c_str());
@@ -252,5 +260,9 @@ int main(int argc, char** argv) {
         "average plies %.1f, lowest clock left %lld ms\n",
         s.games, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
         s.games ? static_cast<double>(totalPlies) / s.games : 0.0, static_cast<long long>(minRemaining));
+    const int decided = counts[0] + counts[1] + counts[2];
+    std::printf("first engine (Threads %d) against the second (Threads %d): +%d =%d -%d, score %.1f%%\n",
+                s.threads[0], s.threads[1], firstWins, counts[2], firstLosses,
+                decided ? 100.0 * (firstWins + 0.5 * counts[2]) / decided : 0.0);
     return counts[3] + counts[4] + counts[5] == 0 ? 0 : 1;
 }

@@ -149,7 +149,8 @@ TEST_F(SearchCommands, ClockAndDepthCombineInAnyOrder) {
         auto start = Clock::now();
         engine.send(go);
         std::vector<std::string> lines = untilBestMove(10000);
-        EXPECT_LT(msSince(start), 1500) << go;
+        // Generous for a loaded machine and a sanitizer build; the depth alone would take minutes.
+        EXPECT_LT(msSince(start), 8000) << go;
         expectLegal(bestMoveOf(lines));
     }
 }

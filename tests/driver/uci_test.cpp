@@ -242,34 +242,71 @@ TEST_F(Uci, OverlongLinesAreConsumedWhole) {
 }
 
 #ifdef _WIN32
+bool mappingExists(const std::string& name) {
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping != nullptr) CloseHandle(mapping);
+    return mapping != nullptr;
+}
+
+std::string mappingName(const char* role, int pid) { return "TOLM_" + std::string(role) + "_" + std::to_string(pid); }
+
+// Alone, the engine keeps its transposition table out of shared memory; once
+// helpers are to run, the table is remade as a named mapping they can open.
+TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+    ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
+    EXPECT_FALSE(mappingExists(mappingName("HASH", engine.pid())));
+    ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
+    EXPECT_TRUE(mappingExists(mappingName("HASH", engine.pid())));
+    engine.send("go depth 6");
+    EXPECT_TRUE(engine.expect("bestmove").has_value());
+}
+
 // The engine's tables are file mappings named with its process id, which
 // another process can open while the engine runs; however it ends, the system
 // frees them with its last handle.
 TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     enum End { Quit, EndOfInput, Terminate };
-    const char* roles[] = {"MAGIC", "MATERIAL", "HASH", "PV_HASH"};
-    auto mappingName = [](const char* role, int pid) { return "TOLM_" + std::string(role) + "_" + std::to_string(pid); };
     for (End end : {Quit, EndOfInput, Terminate}) {
         EngineProcess engine;
-        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
-        ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
-        for (const char* role : roles) {
-            HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName(role, engine.pid()).c_str());
-            EXPECT_NE(mapping, nullptr) << role;
-            if (mapping != nullptr) CloseHandle(mapping);
-        }
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+        // With a helper the transposition table is shared too (alone it is private memory).
+        ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
+        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH", "SHARED"};
+        if (threadsMax() >= 2) roles.push_back("HASH");
+        for (const char* role : roles) EXPECT_TRUE(mappingExists(mappingName(role, engine.pid()))) << role;
         switch (end) {
             case Quit: engine.send("quit"); break;
             case EndOfInput: engine.closeInput(); break;
             case Terminate: engine.kill(); break;
         }
         EXPECT_TRUE(engine.waitExit().has_value()) << end;
-        for (const char* role : roles)
-            EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName(role, engine.pid()).c_str()), nullptr)
-                << role << " " << end;
+        for (const char* role : {"MAGIC", "MATERIAL", "PV_HASH", "SHARED", "HASH"})
+            EXPECT_FALSE(mappingExists(mappingName(role, engine.pid()))) << role << " " << end;
     }
 }
 #else
+// Alone, the engine keeps its transposition table out of shared memory; once
+// helpers are to run, the table is remade as a memory file they can open.
+TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+    const std::string name = "/memfd:TOLM_HASH_" + std::to_string(engine.pid()) + " (deleted)";
+    auto shared = [&] {
+        std::vector<std::string> targets = descriptorTargets(engine.pid());
+        return std::find(targets.begin(), targets.end(), name) != targets.end();
+    };
+    ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
+    EXPECT_FALSE(shared());
+    ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
+    EXPECT_TRUE(shared());
+    engine.send("go depth 6");
+    EXPECT_TRUE(engine.expect("bestmove").has_value());
+}
+
 // The engine's tables are memory files named with its process id, private to
 // it and its children, and nothing is left anywhere however it ends.
 TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
@@ -277,9 +314,12 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-        ASSERT_EQ(engine.exchange("isready"), std::vector<std::string>{});  // set-up done
+        // With a helper the transposition table is shared too (alone it is private memory).
+        ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
-        for (const char* role : {"MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
+        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH"};
+        if (threadsMax() >= 2) roles.push_back("HASH");
+        for (const char* role : roles) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";
             EXPECT_NE(std::find(targets.begin(), targets.end(), name), targets.end()) << name;
         }

@@ -3,6 +3,7 @@
 // master ends, and that a child killed in the middle of a search harms nothing.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -13,7 +14,8 @@
 
 #include "tests/support/engine_process.h"
 #include "platform/cpu.h"
-#include "process_tree.h"
+#include "platform/scheduling.h"
+#include "tests/support/process_tree.h"
 
 namespace {
 
@@ -117,12 +119,18 @@ void expectChildren(EngineProcess& engine, size_t count) {
         const std::string program = child.arguments[0];
         EXPECT_TRUE(program.size() >= 8 && program.compare(program.size() - 8, 8, "tolm.exe") == 0) << program;
 #else
-        for (const auto& [fd, target] : descriptorsOf(child.pid)) {
-            if (fd <= 2) EXPECT_EQ(target, "/dev/null") << fd;
-            else EXPECT_TRUE(startsWith(target, "/memfd:TOLM_") && target.find(std::to_string(engine.pid())) != std::string::npos)
-                << fd << " " << target;
-        }
-        // The same tables as the master, each once.
+        // Once its set-up is done (it looks among its descriptors meanwhile):
+        // the same tables as the master, each once, and nothing else.
+        const std::string master = std::to_string(engine.pid());
+        auto onlyTables = [&] {
+            for (const auto& [fd, target] : descriptorsOf(child.pid))
+                if (fd <= 2 ? target != "/dev/null" : !startsWith(target, "/memfd:TOLM_") || target.find(master) == std::string::npos)
+                    return false;
+            return true;
+        };
+        for (int wait = 0; wait < 1000 && !onlyTables(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(onlyTables()) << child.pid;
         EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));
 #endif
     }
@@ -171,6 +179,8 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
         ASSERT_TRUE(answersReady(engine)) << i;
         ASSERT_EQ(awaitChildren(engine.pid(), childrenFor(threads)).size(), childrenFor(threads)) << i;
     }
+    // Alone again, as at the start (the transposition table private once more).
+    engine.exchange("setoption name Threads value 1");
     engine.send("setoption name Hash value 2");
     engine.exchange("isready");
     std::multiset<std::string> now = memoryFiles(engine.pid());
@@ -250,6 +260,71 @@ TEST(Processes, KilledChildrenHarmNothing) {
     expectChildren(engine, childrenFor(3));  // the Hash change relaunched a full set
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
+}
+
+#ifdef _WIN32
+std::vector<int> affinityOf(int pid) {
+    std::vector<int> cpus;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return cpus;
+    DWORD_PTR mask = 0, system = 0;
+    if (GetProcessAffinityMask(process, &mask, &system))
+        for (int cpu = 0; cpu < static_cast<int>(8 * sizeof mask); ++cpu)
+            if (mask & (DWORD_PTR(1) << cpu)) cpus.push_back(cpu);
+    CloseHandle(process);
+    return cpus;
+}
+#else
+std::vector<int> affinityOf(int pid) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(pid, sizeof set, &set) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    return cpus;
+}
+#endif
+
+// An engine given a narrower processor set (as taskset or a match manager's
+// affinity option do) offers that many processes at most and pins each of them
+// to a processor of its own within the set.
+TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
+    int allowed[MaxProcessors];
+    const int count = allowedProcessors(allowed, MaxProcessors);
+    if (count < 3) GTEST_SKIP() << "needs three processors";
+    const std::vector<int> narrowed(allowed + 1, allowed + count);  // all but the first
+    allowProcessors(narrowed.data(), static_cast<int>(narrowed.size()));
+    EngineProcess engine({}, {}, 100);  // clamped to the narrowed set
+    allowProcessors(allowed, count);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    const int expected = std::min<int>(static_cast<int>(narrowed.size()), 16);
+    std::vector<std::string> reply = engine.exchange("uci");
+    const std::string line = "option name Threads type spin min 1 max " + std::to_string(expected) + " default " +
+                             std::to_string(expected);
+    EXPECT_NE(std::find(reply.begin(), reply.end(), line), reply.end());
+
+    std::vector<ProcessInfo> children = awaitChildren(engine.pid(), static_cast<size_t>(expected - 1));
+    ASSERT_EQ(children.size(), static_cast<size_t>(expected - 1));
+    std::vector<int> pids = {engine.pid()};
+    for (const ProcessInfo& child : children) pids.push_back(child.pid);
+    // A child starts on the master's processor and moves to its own during its set-up.
+    auto placement = [&] {
+        std::set<int> used;
+        for (int pid : pids) {
+            std::vector<int> cpus = affinityOf(pid);
+            if (cpus.size() != 1 || std::find(narrowed.begin(), narrowed.end(), cpus[0]) == narrowed.end()) return false;
+            used.insert(cpus[0]);
+        }
+        return used.size() == pids.size();  // one processor each
+    };
+    for (int wait = 0; wait < 1000 && !placement(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(placement());
+    EXPECT_EQ(affinityOf(engine.pid()), std::vector<int>{narrowed[0]});
+
+    // One process again: the master may run anywhere in its set.
+    engine.exchange("setoption name Threads value 1");
+    EXPECT_EQ(affinityOf(engine.pid()), narrowed);
 }
 
 // Several processes find the same mates, with the same distance, as one.

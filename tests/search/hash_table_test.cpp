@@ -426,6 +426,33 @@ TEST_F(HashMemoryTest, ReallocationReplacesOnlyTheTranspositionTable) {
     transTable[transTableEntries - 1].keyLow = 1;  // the whole indexed range is mapped
 }
 
+// A Threads change moves the table between private memory (one process) and
+// the shared mapping (helpers), and keeps what it holds.
+TEST_F(HashMemoryTest, ThreadsChangeKeepsTheTranspositionTable) {
+    const int processes = options.processCount;
+    options.hashEntries = 65536;
+    options.largePagesOption = false;
+    options.reallocateHash = true;
+    options.processCount = 1;
+    allocateHash();
+    clearHash();
+    currentState = &stateStack[0];
+    currentState->key = KeyA;
+    storeLower(M1, 5, 2);
+    for (int count : {2, 1, 4}) {  // each changes whether the table is private
+        options.processCount = count;
+        options.reallocateHash = false;  // what a Threads change leaves
+        ASSERT_TRUE(hashAllocationNeeded()) << count;
+        allocateHash();
+        TransEntry found;
+        ASSERT_TRUE(probeTrans(found)) << count;
+        EXPECT_EQ(found.move, M1) << count;
+        EXPECT_EQ(transTableEntries, 65536u);
+    }
+    options.processCount = processes;
+    options.reallocateHash = true;
+}
+
 #ifndef _WIN32
 // Resident pages of the first bytes of the transposition table.
 size_t residentPages(size_t bytes) {

@@ -32,7 +32,7 @@ public:
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    int pid() const { return pid_; }  // the process id (pid_t on POSIX, a DWORD on Windows)
 
     // Sends a line with its line feed. False when the engine no longer reads.
     bool send(const std::string& line) { return sendRaw(line + "\n"); }
@@ -75,7 +75,7 @@ public:
 private:
     std::vector<std::string> readUntilMatch(const std::string& text, bool prefixOnly, int timeoutMs);
 
-    pid_t pid_ = -1;
+    int pid_ = -1;
 #ifdef _WIN32
     void* process_ = nullptr;  // HANDLEs, untyped to keep <windows.h> out of the callers
     void* input_ = nullptr;

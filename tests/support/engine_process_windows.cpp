@@ -82,7 +82,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& arguments, const st
     }
     CloseHandle(started.hThread);
     process_ = started.hProcess;
-    pid_ = static_cast<pid_t>(started.dwProcessId);
+    pid_ = static_cast<int>(started.dwProcessId);
     if (threads > 0 && arguments.empty()) send("setoption name Threads value " + std::to_string(threads));
 }
 

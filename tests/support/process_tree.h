@@ -1,5 +1,6 @@
 // The processes of a running engine as the system shows them: its children
-// with their command lines and descriptors.
+// with their command lines and descriptors, and the processor time they used;
+// shared by the tests and the tools.
 #pragma once
 
 #ifdef _WIN32
@@ -174,6 +175,28 @@ inline bool allEnded(const std::vector<int>& pids, int timeoutMs = 10000) {
 }
 
 #ifndef _WIN32
+// Processor time (user and system) a process has used so far, in ms, and its
+// voluntary context switches (each sleep that ended is one); 0 when it is gone.
+inline double processorMs(int pid) {
+    std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {  // fields 14 and 15: utime, stime
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return 1000.0 * static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+inline long voluntarySwitches(int pid) {
+    std::istringstream status(readWholeFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+    return 0;
+}
+
 // Link targets of a process's descriptors, by descriptor number.
 inline std::vector<std::pair<int, std::string>> descriptorsOf(int pid) {
     std::vector<std::pair<int, std::string>> found;

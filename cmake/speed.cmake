@@ -1,0 +1,82 @@
+# How fast the engine is built: code for the processor that builds it, link-time
+# optimisation and profile-guided optimisation from a bench run. The sanitizer
+# build and cross builds stay plain; -DTOLM_PORTABLE=ON builds for any x86-64.
+include(CheckCXXCompilerFlag)
+include(CheckIPOSupported)
+
+set(tolm_plain_build OFF)
+if(TOLM_SANITIZE OR CMAKE_CROSSCOMPILING)
+  set(tolm_plain_build ON)
+endif()
+set(tolm_release_build OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT tolm_plain_build)
+  set(tolm_release_build ON)
+endif()
+
+# The building processor's instruction set: hardware popcount, BMI and the
+# rest, safe because the binary runs where it was built.
+if(NOT tolm_plain_build AND NOT TOLM_PORTABLE)
+  check_cxx_compiler_flag(-march=native TOLM_HAS_MARCH_NATIVE)
+  if(TOLM_HAS_MARCH_NATIVE)
+    add_compile_options(-march=native)
+  endif()
+endif()
+
+if(tolm_release_build)
+  check_ipo_supported(RESULT TOLM_HAS_LTO LANGUAGES CXX)
+  if(TOLM_HAS_LTO)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+  endif()
+endif()
+
+# Profile-guided optimisation (GCC 11 or later, for its profile prefix path):
+# an instrumented copy of the engine is built in pgo/build, runs the bench, and
+# the engine is then compiled with that profile. The profile names its files by
+# the object paths below each build's own directory, so both builds match.
+set(tolm_pgo OFF)
+if(TOLM_PROFILE_GENERATE)
+  add_compile_options(-fprofile-generate=${TOLM_PROFILE_GENERATE} -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  add_link_options(-fprofile-generate=${TOLM_PROFILE_GENERATE})
+elseif(TOLM_PGO AND tolm_release_build AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 11)
+  set(tolm_pgo ON)
+endif()
+
+# Compiles the given targets with the bench profile, which is made first.
+function(tolm_use_profile)
+  if(NOT tolm_pgo)
+    return()
+  endif()
+  set(pgo_dir ${CMAKE_BINARY_DIR}/pgo)
+  set(profile_dir ${pgo_dir}/profile)
+  set(stamp ${pgo_dir}/profile.stamp)
+  file(GLOB_RECURSE profiled_inputs CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/board/* ${CMAKE_SOURCE_DIR}/eval/* ${CMAKE_SOURCE_DIR}/search/*
+    ${CMAKE_SOURCE_DIR}/parallel/* ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/driver/*
+    ${CMAKE_SOURCE_DIR}/cmake/*)
+  list(APPEND profiled_inputs ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${profile_dir}
+    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${pgo_dir}/build -G ${CMAKE_GENERATOR}
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
+      -DTOLM_TESTS=OFF -DTOLM_PGO=OFF -DTOLM_PORTABLE=${TOLM_PORTABLE} -DTOLM_WERROR=${TOLM_WERROR}
+      -DTOLM_PROFILE_GENERATE=${profile_dir}
+    # Its own job count: the outer make does not share its job server with custom commands.
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+      ${CMAKE_COMMAND} --build ${pgo_dir}/build --target tolm --parallel ${cores}
+    COMMAND ${pgo_dir}/build/tolm bench
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${profiled_inputs}
+    COMMENT "Profile for the optimised build: instrumented engine, bench run"
+    VERBATIM)
+  add_custom_target(tolm_profile DEPENDS ${stamp})
+  foreach(target ${ARGN})
+    add_dependencies(${target} tolm_profile)
+    # Objects not linked into the bench binary have no profile; that is expected.
+    target_compile_options(${target} PRIVATE
+      -fprofile-use=${profile_dir} -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
+    get_target_property(sources ${target} SOURCES)
+    set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
+  endforeach()
+endfunction()

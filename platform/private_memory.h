@@ -1,0 +1,11 @@
+// Memory that only this process uses, on transparent huge pages where the
+// system allows them (fewer TLB misses for a large randomly probed table).
+#pragma once
+
+#include <cstddef>
+
+// Zero-filled memory of the given size, aligned to a huge page; nullptr on failure.
+void* allocatePrivateMemory(size_t bytes);
+
+// Returns memory from allocatePrivateMemory (the same size).
+void releasePrivateMemory(void* address, size_t bytes);
