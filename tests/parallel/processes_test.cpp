@@ -262,6 +262,35 @@ TEST(Processes, KilledChildrenHarmNothing) {
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
+// The depth of the first principal-variation line of a search.
+int firstPvDepth(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (startsWith(line, "info depth ") && line.find(" pv ") != std::string::npos) return std::atoi(line.c_str() + 11);
+    return -1;
+}
+
+// A Threads change keeps the hash tables and what they hold; a Hash change
+// gives new, empty ones. The root shows it: a stored result of the position is
+// reported at its depth before the first iteration.
+TEST(Processes, ThreadsKeepsTheTableAndHashClearsIt) {
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    const std::string position = "position startpos moves d2d4 d7d5 c2c4 e7e6";
+    engine.send(position);
+    engine.send("go depth 10");
+    ASSERT_NE(bestMoveOf(untilBestMove(engine)), "<none>");
+
+    engine.send("setoption name Threads value 2");
+    engine.send(position);
+    engine.send("go depth 10");
+    EXPECT_EQ(firstPvDepth(untilBestMove(engine)), 10);  // the stored result, before any iteration
+
+    engine.send("setoption name Hash value 8");
+    engine.send(position);
+    engine.send("go depth 10");
+    EXPECT_LT(firstPvDepth(untilBestMove(engine)), 10);  // iterations from the start
+}
+
 #ifdef _WIN32
 std::vector<int> affinityOf(int pid) {
     std::vector<int> cpus;
