@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "board/position.h"
 #include "eval/eval_util.h"
@@ -17,7 +18,8 @@ namespace {
 PawnEntry* makePawnHash() {
     constexpr size_t bytes = sizeof(PawnEntry) * PawnHashEntries;
     if (void* memory = allocatePrivateMemory(bytes)) return static_cast<PawnEntry*>(memory);
-    void* memory = std::aligned_alloc(64, bytes);  // plain pages
+    // Plain pages; aligned new rather than aligned_alloc, which not every C library has.
+    void* memory = ::operator new(bytes, std::align_val_t(64), std::nothrow);
     if (!memory) fatalError("pawn hash");
     std::memset(memory, 0, bytes);
     return static_cast<PawnEntry*>(memory);

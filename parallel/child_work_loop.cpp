@@ -18,14 +18,21 @@ namespace {
 // master even where the system's parent-death signal is missing.
 constexpr uint32_t SpinsBetweenParentChecks = 1u << 16;
 uint32_t spinCount = 0;
+// Lower slots whose process has died (killed from outside): they count as
+// busy for the slot order, so that the children above them still join.
+uint32_t deadSlots = 0;
 
 void spinOnce() {
     cpuPause();
     if (++spinCount % SpinsBetweenParentChecks == 0) {
         if (!parentIs(masterProcessId)) std::exit(0);
         if (takeBit(ownProcessSlot().signals, SignalExit)) std::exit(0);
+        for (int slot = 1; slot < ownSlot; ++slot)
+            if (!processRunning(loadRelaxed(slotOf(slot).processId))) deadSlots |= 1u << slot;
     }
 }
+
+bool slotBusy(int slot) { return (deadSlots >> slot & 1) != 0 || loadRelaxed(slotOf(slot).busy) != 0; }
 
 bool masterBusy() { return loadAcquire(slotOf(0).busy) != 0; }
 
@@ -100,9 +107,9 @@ void childWorkLoop() {
         return;
     }
     // Children look for work in slot order: only while every lower slot is busy.
-    while (masterBusy() && ownSlot > 1 && loadRelaxed(slotOf(ownSlot - 1).busy) == 0) spinOnce();
+    while (masterBusy() && ownSlot > 1 && !slotBusy(ownSlot - 1)) spinOnce();
     for (int slot = 1; slot < ownSlot; ++slot)
-        if (loadRelaxed(slotOf(slot).busy) == 0) return;
+        if (!slotBusy(slot)) return;
 
     ProcessSlot& master = slotOf(0);
     int bestIndex = -1, bestK = 0, bestRating = 0;

@@ -3,13 +3,14 @@
 // mate and draw scores, positions without a legal move, and the test mode.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,13 +265,20 @@ class TestModeTest : public ::testing::Test {
 protected:
     std::string directory;
     void SetUp() override {
-        char name[] = "/tmp/tolm_epd_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
+        std::filesystem::path made;
+        do made = std::filesystem::temp_directory_path() / ("tolm_epd_" + std::to_string(std::random_device{}()));
+        while (!std::filesystem::create_directory(made));
+        directory = made.string();
     }
-    void TearDown() override {
-        std::remove((directory + "/op.epd").c_str());
-        rmdir(directory.c_str());
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    // The engine inherits the working directory it is started in.
+    std::unique_ptr<EngineProcess> startIn(const std::string& workingDirectory) {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(workingDirectory);
+        auto engine = std::make_unique<EngineProcess>();
+        std::filesystem::current_path(previous);
+        return engine;
     }
 };
 
@@ -278,11 +286,8 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
     std::ifstream fixture(std::string(TOLM_TEST_DATA) + "/op.epd");
     ASSERT_TRUE(fixture.good());
     std::ofstream(directory + "/op.epd") << fixture.rdbuf();
-    char previous[PATH_MAX];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-    EngineProcess engine;  // inherits the working directory
-    ASSERT_EQ(chdir(previous), 0);
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
 
     std::vector<std::string> lines = engine.exchange("epd 3", 30000);
@@ -301,11 +306,8 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
 }
 
 TEST_F(TestModeTest, MissingFile) {
-    char previous[PATH_MAX];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-    EngineProcess engine;
-    ASSERT_EQ(chdir(previous), 0);
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.
