@@ -1,9 +1,7 @@
-// Processor features and the number of processors this process may use.
+// Processor features, asked with the identification instruction.
 #include "platform/cpu.h"
 
 #include <cpuid.h>
-#include <sched.h>
-#include <unistd.h>
 
 bool hardwarePopCount = false;
 
@@ -11,15 +9,4 @@ bool detectHardwarePopCount() {
     unsigned eax, ebx, ecx, edx;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
     return (ecx & (1u << 23)) != 0;
-}
-
-int logicalProcessorCount() {
-    // The affinity mask, not the machine's total, is what this process can run on.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int count = CPU_COUNT(&set);
-        if (count > 0) return count;
-    }
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
 }

@@ -1,11 +1,10 @@
-// Standard input through one buffer of our own over read(2): the poll and the
-// line reader see the same bytes, with no stdio buffer hiding any between them.
+// Standard input through one buffer of our own: the poll and the line reader
+// see the same bytes, with no stdio buffer hiding any between them.
 #include "platform/input.h"
 
-#include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
+
+#include "platform/input_source.h"
 
 namespace {
 
@@ -13,22 +12,11 @@ char inputBuffer[65536];
 size_t inputStart = 0;  // first byte not yet handed out
 size_t inputEnd = 0;    // end of the bytes read
 
-// Reads more bytes into the (empty) buffer; false at end of input or on an error.
+// Reads more bytes into the (empty) buffer; false at end of input.
 bool fillBuffer() {
-    inputStart = inputEnd = 0;
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, inputBuffer, sizeof inputBuffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Input that someone made non-blocking: wait for it as a blocking read would.
-            pollfd input = {STDIN_FILENO, POLLIN, 0};
-            poll(&input, 1, -1);
-            continue;
-        }
-        if (got <= 0) return false;
-        inputEnd = static_cast<size_t>(got);
-        return true;
-    }
+    inputStart = 0;
+    inputEnd = readInputBytes(inputBuffer, sizeof inputBuffer);
+    return inputEnd > 0;
 }
 
 }  // namespace
@@ -63,9 +51,6 @@ bool readLine(char* buffer, size_t capacity) {
 bool inputWaiting() {
     // A part of a line already read waits for its end: only new bytes can complete it.
     if (std::memchr(inputBuffer + inputStart, '\n', inputEnd - inputStart)) return true;
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
     // End of input counts as waiting, so that the reader sees it and ends the engine.
-    return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return inputBytesWaiting();
 }
-
-bool stdinIsConsole() { return isatty(STDIN_FILENO) == 1; }

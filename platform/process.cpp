@@ -1,17 +1,7 @@
-// Own process identity: the id that names the shared objects, and the program path.
+// The role of this process and the id that names its engine's shared objects.
 #include "platform/process.h"
 
-#include <climits>
-#include <unistd.h>
-
-int masterProcessId = 0;
+// Its own until the command line names another master, so that two programs of
+// this engine (tests among them) never share a name.
+int masterProcessId = ownProcessId();
 bool isChildProcess = false;
-
-int ownProcessId() { return static_cast<int>(getpid()); }
-
-const char* programPath() {
-    static char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    path[length > 0 ? length : 0] = '\0';
-    return path;
-}

@@ -3,7 +3,9 @@
 
 #include <random>
 #include <set>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "board/tables.h"
 #include "board/tables_build.h"
@@ -78,7 +80,14 @@ TEST_F(TablesTest, ChildProcessOpensTheMastersTable) {
             mapSliderAttackTable();
             std::exit(0);
         },
-        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "sliding attack table");
+        [](int status) {
+#ifdef _WIN32
+            return status != 0;  // the exit code itself
+#else
+            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+#endif
+        },
+        "sliding attack table");
 }
 
 TEST_F(TablesTest, MasksShiftsAndOffsetsFollowTheFixedLayout) {

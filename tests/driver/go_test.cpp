@@ -3,13 +3,14 @@
 // mate and draw scores, positions without a legal move, and the test mode.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,25 +265,20 @@ class TestModeTest : public ::testing::Test {
 protected:
     std::string directory;
     void SetUp() override {
-        char name[] = "/tmp/tolm_epd_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
+        std::filesystem::path made;
+        do made = std::filesystem::temp_directory_path() / ("tolm_epd_" + std::to_string(std::random_device{}()));
+        while (!std::filesystem::create_directory(made));
+        directory = made.string();
     }
-    void TearDown() override {
-        std::remove((directory + "/op.epd").c_str());
-        rmdir(directory.c_str());
-    }
-    // An engine whose working directory is the test's: it reads op.epd from there.
-    EngineProcess engineInDirectory() {
-        struct WorkingDirectory {
-            char previous[PATH_MAX];
-            explicit WorkingDirectory(const std::string& path) {
-                EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
-                EXPECT_EQ(chdir(path.c_str()), 0);
-            }
-            ~WorkingDirectory() { EXPECT_EQ(chdir(previous), 0); }
-        } inDirectory(directory);
-        return EngineProcess();  // inherits the working directory
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    // The engine inherits the working directory it is started in.
+    std::unique_ptr<EngineProcess> startIn(const std::string& workingDirectory) {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(workingDirectory);
+        auto engine = std::make_unique<EngineProcess>();
+        std::filesystem::current_path(previous);
+        return engine;
     }
 };
 
@@ -290,7 +286,8 @@ TEST_F(TestModeTest, TimesEveryPositionThenAnswersAsBefore) {
     std::ifstream fixture(std::string(TOLM_TEST_DATA) + "/op.epd");
     ASSERT_TRUE(fixture.good());
     std::ofstream(directory + "/op.epd") << fixture.rdbuf();
-    EngineProcess engine = engineInDirectory();
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
 
     std::vector<std::string> lines = engine.exchange("epd 3", 30000);
@@ -317,7 +314,8 @@ TEST_F(TestModeTest, InstantPositionsKeepTheMeanAboveZero) {
     std::ofstream file(directory + "/op.epd");
     for (int i = 0; i < 3; ++i) file << "k7/8/1Q6/8/8/8/8/6K1 w - -\n";  // mate in one, searched at once
     file.close();
-    EngineProcess engine = engineInDirectory();
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     std::vector<std::string> lines = engine.exchange("epd 1", 30000);
     ASSERT_EQ(lines.size(), 3u);
@@ -325,7 +323,8 @@ TEST_F(TestModeTest, InstantPositionsKeepTheMeanAboveZero) {
 }
 
 TEST_F(TestModeTest, MissingFile) {
-    EngineProcess engine = engineInDirectory();
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     EXPECT_EQ(engine.exchange("epd 2"), std::vector<std::string>{"File not found"});
     // Nothing else changed: reports are still on.

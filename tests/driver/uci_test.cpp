@@ -2,8 +2,12 @@
 // positions and bad input, how it ends, and what it leaves behind.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -36,6 +40,7 @@ std::string threadsLine(int max, int current) {
 
 int threadsMax() { return std::min(logicalProcessorCount(), 16); }
 
+#ifndef _WIN32
 // Targets of the descriptors of a process (its memory files among them).
 std::vector<std::string> descriptorTargets(pid_t pid) {
     std::vector<std::string> targets;
@@ -61,6 +66,7 @@ std::vector<std::string> leftInDevShm() {
     }
     return left;
 }
+#endif
 
 class Uci : public ::testing::Test {
 protected:
@@ -235,6 +241,53 @@ TEST_F(Uci, OverlongLinesAreConsumedWhole) {
     EXPECT_TRUE(startsWith(*fen, "Fen: rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -")) << *fen;
 }
 
+#ifdef _WIN32
+bool mappingExists(const std::string& name) {
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping != nullptr) CloseHandle(mapping);
+    return mapping != nullptr;
+}
+
+std::string mappingName(const char* role, int pid) { return "TOLM_" + std::string(role) + "_" + std::to_string(pid); }
+
+// Alone, the engine keeps its transposition table out of shared memory; once
+// helpers are to run, the table is remade as a named mapping they can open.
+TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+    ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
+    EXPECT_FALSE(mappingExists(mappingName("HASH", engine.pid())));
+    ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
+    EXPECT_TRUE(mappingExists(mappingName("HASH", engine.pid())));
+    engine.send("go depth 6");
+    EXPECT_TRUE(engine.expect("bestmove").has_value());
+}
+
+// The engine's tables are file mappings named with its process id, which
+// another process can open while the engine runs; however it ends, the system
+// frees them with its last handle.
+TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
+    enum End { Quit, EndOfInput, Terminate };
+    for (End end : {Quit, EndOfInput, Terminate}) {
+        EngineProcess engine;
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+        // With a helper the transposition table is shared too (alone it is private memory).
+        ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
+        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH", "SHARED"};
+        if (threadsMax() >= 2) roles.push_back("HASH");
+        for (const char* role : roles) EXPECT_TRUE(mappingExists(mappingName(role, engine.pid()))) << role;
+        switch (end) {
+            case Quit: engine.send("quit"); break;
+            case EndOfInput: engine.closeInput(); break;
+            case Terminate: engine.kill(); break;
+        }
+        EXPECT_TRUE(engine.waitExit().has_value()) << end;
+        for (const char* role : {"MAGIC", "MATERIAL", "PV_HASH", "SHARED", "HASH"})
+            EXPECT_FALSE(mappingExists(mappingName(role, engine.pid()))) << role << " " << end;
+    }
+}
+#else
 // Alone, the engine keeps its transposition table out of shared memory; once
 // helpers are to run, the table is remade as a memory file they can open.
 TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
@@ -281,5 +334,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         EXPECT_EQ(leftInDevShm(), std::vector<std::string>{}) << end;
     }
 }
+
+#endif
 
 }  // namespace

@@ -31,6 +31,21 @@ std::vector<int> pidsOf(const std::vector<ProcessInfo>& processes) {
     return pids;
 }
 
+#ifdef _WIN32
+// The engine's mappings named with this master's id that can be opened now.
+std::multiset<std::string> memoryFiles(int pid) {
+    std::multiset<std::string> names;
+    for (const char* role : {"SHARED", "MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
+        const std::string name = "TOLM_" + std::string(role) + "_" + std::to_string(pid);
+        if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())) {
+            names.insert(name);
+            CloseHandle(mapping);
+        }
+    }
+    return names;
+}
+const std::string MemoryFileEnding = "";
+#else
 // The engine's memory files among a process's descriptors, by name.
 std::multiset<std::string> memoryFiles(int pid) {
     std::multiset<std::string> names;
@@ -38,6 +53,8 @@ std::multiset<std::string> memoryFiles(int pid) {
         if (startsWith(target, "/memfd:")) names.insert(target);
     return names;
 }
+const std::string MemoryFileEnding = " (deleted)";
+#endif
 
 std::vector<std::string> untilBestMove(EngineProcess& engine, int timeoutMs = EngineProcess::DefaultTimeoutMs) {
     std::vector<std::string> lines;
@@ -54,10 +71,12 @@ std::string bestMoveOf(const std::vector<std::string>& lines) {
     return rest.substr(0, rest.find(' '));
 }
 
-// "isready" is answered (search output may come first).
+// "isready" is answered (search output may come first). One "isready" only:
+// exchange would add a second, whose answer a later exchange would take for its own.
 bool answersReady(EngineProcess& engine) {
-    std::vector<std::string> lines = engine.exchange("isready");
-    return lines.empty() || lines.back() != "<no readyok>";
+    engine.send("isready");
+    std::vector<std::string> lines = engine.readUntil("readyok");
+    return !lines.empty() && lines.back() == "readyok";
 }
 
 // The score of the last principal variation line.
@@ -89,13 +108,17 @@ std::vector<std::string> legalMoves(EngineProcess& engine) {
 void expectChildren(EngineProcess& engine, size_t count) {
     std::vector<ProcessInfo> children = awaitChildren(engine.pid(), count);
     ASSERT_EQ(children.size(), count);
-    const std::string program = readWholeFile("/proc/" + std::to_string(engine.pid()) + "/cmdline").c_str();
     std::set<std::string> slots;
     for (const ProcessInfo& child : children) {
         ASSERT_EQ(child.arguments.size(), 4u);
         EXPECT_EQ(child.arguments[1], "child");
         EXPECT_EQ(child.arguments[2], std::to_string(engine.pid()));
         slots.insert(child.arguments[3]);
+#ifdef _WIN32
+        // The program's own file; the tables are opened by name (seen in memoryFiles).
+        const std::string program = child.arguments[0];
+        EXPECT_TRUE(program.size() >= 8 && program.compare(program.size() - 8, 8, "tolm.exe") == 0) << program;
+#else
         // Once its set-up is done (it looks among its descriptors meanwhile):
         // the same tables as the master, each once, and nothing else.
         const std::string master = std::to_string(engine.pid());
@@ -109,6 +132,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(onlyTables()) << child.pid;
         EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));
+#endif
     }
     std::set<std::string> expected;
     for (size_t slot = 1; slot <= count; ++slot) expected.insert(std::to_string(slot));
@@ -193,7 +217,7 @@ TEST(Processes, TwoEnginesKeepToThemselves) {
         e->exchange("isready");
         for (const ProcessInfo& child : awaitChildren(e->pid(), childrenFor(2)))
             EXPECT_EQ(child.arguments[2], std::to_string(e->pid()));
-        const std::string ending = std::to_string(e->pid()) + " (deleted)";
+        const std::string ending = std::to_string(e->pid()) + MemoryFileEnding;
         for (const std::string& file : memoryFiles(e->pid()))
             EXPECT_TRUE(file.size() > ending.size() && file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
                 << file;
@@ -220,7 +244,7 @@ TEST(Processes, KilledChildrenHarmNothing) {
         // Let the search reach the depths where children join split points.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (const ProcessInfo& child : children) {
-            kill(child.pid, SIGKILL);
+            killProcess(child.pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(answersReady(engine)) << round;
@@ -267,6 +291,19 @@ TEST(Processes, ThreadsKeepsTheTableAndHashClearsIt) {
     EXPECT_LT(firstPvDepth(untilBestMove(engine)), 10);  // iterations from the start
 }
 
+#ifdef _WIN32
+std::vector<int> affinityOf(int pid) {
+    std::vector<int> cpus;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return cpus;
+    DWORD_PTR mask = 0, system = 0;
+    if (GetProcessAffinityMask(process, &mask, &system))
+        for (int cpu = 0; cpu < static_cast<int>(8 * sizeof mask); ++cpu)
+            if (mask & (DWORD_PTR(1) << cpu)) cpus.push_back(cpu);
+    CloseHandle(process);
+    return cpus;
+}
+#else
 std::vector<int> affinityOf(int pid) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -276,6 +313,7 @@ std::vector<int> affinityOf(int pid) {
         if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
     return cpus;
 }
+#endif
 
 // An engine given a narrower processor set (as taskset or a match manager's
 // affinity option do) offers that many processes at most and pins each of them

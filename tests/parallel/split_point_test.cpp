@@ -4,8 +4,12 @@
 // holder, and the node total.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -147,9 +151,23 @@ TEST_F(SplitRules, ChildMateScoresCountFromTheRoot) {
 
 // A holder that died with the lock is found out by a long wait, which then takes the lock.
 TEST_F(SplitRules, LockOfADeadHolderIsTakenOver) {
+#ifdef _WIN32
+    // A process that has ended, with no handle left that keeps its id.
+    char command[] = "cmd.exe /c exit";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &started));
+    WaitForSingleObject(started.hProcess, INFINITE);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    const int dead = static_cast<int>(started.dwProcessId);
+#else
     pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
+#endif
     SplitPoint& split = ownSplitPoint(5);
     slotOf(3).processId = dead;
     split.lock = 3 + 1;

@@ -1,7 +1,12 @@
 // The line reader over standard input: long lines, CR LF, the unfinished last
 // line, and the poll seeing bytes held in the reader's own buffer.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <thread>
@@ -13,6 +18,35 @@ namespace {
 // Puts a pipe on standard input for the test and restores the old one after it.
 class PipedInput {
 public:
+#ifdef _WIN32
+    PipedInput() {
+        saved_ = GetStdHandle(STD_INPUT_HANDLE);
+        if (!CreatePipe(&reader_, &writer_, nullptr, 0)) std::abort();
+        SetStdHandle(STD_INPUT_HANDLE, reader_);
+    }
+    ~PipedInput() {
+        closeWriter();
+        SetStdHandle(STD_INPUT_HANDLE, saved_);
+        CloseHandle(reader_);
+    }
+    void write(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            DWORD n = 0;
+            if (!WriteFile(writer_, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr)) std::abort();
+            done += n;
+        }
+    }
+    void closeWriter() {
+        if (writer_ != nullptr) CloseHandle(writer_);
+        writer_ = nullptr;
+    }
+
+private:
+    HANDLE saved_ = nullptr;
+    HANDLE reader_ = nullptr;
+    HANDLE writer_ = nullptr;
+#else
     PipedInput() {
         saved_ = dup(STDIN_FILENO);
         int ends[2];
@@ -42,6 +76,7 @@ public:
 private:
     int saved_ = -1;
     int writer_ = -1;
+#endif
 };
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Named shared memory: found again by name, shared, inherited across exec,
 // never reused by name, gone once released.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +17,9 @@
 
 namespace {
 
-std::string uniqueName(const char* role) { return std::string("TOLM_TEST_") + role + "_" + std::to_string(getpid()); }
+std::string uniqueName(const char* role) { return std::string("TOLM_TEST_") + role + "_" + std::to_string(ownProcessId()); }
+
+#ifndef _WIN32
 
 // What a process started by this one (through the shell) sees among its descriptors.
 std::string inheritedDescriptors() {
@@ -25,6 +31,7 @@ std::string inheritedDescriptors() {
     pclose(listing);
     return seen;
 }
+#endif
 
 }  // namespace
 
@@ -59,6 +66,7 @@ TEST(SharedMemory, CreatedZeroedAndFoundAgainByName) {
     releaseSharedMemory(again, bytes);
 }
 
+#ifndef _WIN32  // children on Windows open the mapping by name: the engine tests show it
 TEST(SharedMemory, SharedWithAForkedProcessThatFindsItByName) {
     std::string name = uniqueName("FORK");
     auto* memory = static_cast<volatile int*>(createSharedMemory(name.c_str(), 4096));
@@ -90,6 +98,8 @@ TEST(SharedMemory, DescriptorSurvivesExecAndEndsWithRelease) {
     EXPECT_EQ(inheritedDescriptors().find(link), std::string::npos);
 }
 
+#endif
+
 TEST(SharedMemory, HugePageRequestGivesUsableMemoryEitherWay) {
     std::string name = uniqueName("HUGE");
     bool gotHugePages = true;
@@ -105,6 +115,14 @@ TEST(SharedMemory, HugePageRequestGivesUsableMemoryEitherWay) {
     releaseSharedMemory(memory, bytes);
 }
 
+#ifdef _WIN32
+TEST(Process, IdentityOfTheRunningProgram) {
+    EXPECT_EQ(ownProcessId(), static_cast<int>(GetCurrentProcessId()));
+    std::string path = programPath();
+    EXPECT_NE(path.find("tolm_platform_tests.exe"), std::string::npos) << path;
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+}
+#else
 TEST(Process, IdentityOfTheRunningProgram) {
     EXPECT_EQ(ownProcessId(), getpid());
     char expected[4096];
@@ -113,3 +131,4 @@ TEST(Process, IdentityOfTheRunningProgram) {
     expected[length] = '\0';
     EXPECT_STREQ(programPath(), expected);
 }
+#endif

@@ -2,9 +2,11 @@
 // copy into the table, and the hash memory's sizing and reallocation.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -451,6 +453,7 @@ TEST_F(HashMemoryTest, ThreadsChangeKeepsTheTranspositionTable) {
     options.reallocateHash = true;
 }
 
+#ifndef _WIN32
 // Resident pages of the first bytes of the transposition table.
 size_t residentPages(size_t bytes) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -460,16 +463,19 @@ size_t residentPages(size_t bytes) {
     for (unsigned char r : resident) count += r & 1;
     return count;
 }
+#endif
 
 TEST_F(HashMemoryTest, ClearingSkipsTablesKnownToBeZero) {
     releaseHash();
     options.hashEntries = 1ULL << 20;  // 16 MB
     options.largePagesOption = false;
     allocateHash();
-    const size_t bytes = transTableEntries * sizeof(TransEntry);
     clearHash();  // start-up, then "uci": the fresh mapping stays untouched
     clearHash();
+#ifndef _WIN32
+    const size_t bytes = transTableEntries * sizeof(TransEntry);
     EXPECT_LT(residentPages(bytes), bytes / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
+#endif
 
     // Once anything was stored, even into a table just created, the clearing zeroes it.
     options.hashEntries = 65536;
@@ -504,7 +510,8 @@ TEST_F(HashMemoryTest, UnallocatedTablesAreNeverUnmapped) {
     advanceDate(true);
 }
 
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more address space than any limit
+// The sanitizer reserves far more address space than any limit; Windows has no such limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 // With the address space limited, a 1 GB table cannot be mapped: the engine
 // takes the largest smaller power of two that works and says so.
 uint64_t virtualSize() {

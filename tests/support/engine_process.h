@@ -7,6 +7,10 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#ifndef SIGKILL
+#define SIGKILL 9  // Windows: the hard end, TerminateProcess with exit code 128 + 9
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +32,7 @@ public:
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    int pid() const { return pid_; }  // the process id (pid_t on POSIX, a DWORD on Windows)
 
     // Sends a line with its line feed. False when the engine no longer reads.
     bool send(const std::string& line) { return sendRaw(line + "\n"); }
@@ -64,15 +68,22 @@ public:
     // The exit code, 128 + signal when killed by a signal, or nothing at time-out.
     std::optional<int> waitExit(int timeoutMs = DefaultTimeoutMs);
 
-    // Sends a signal unless the engine has been reaped.
+    // Sends a signal unless the engine has been reaped (on Windows any signal
+    // is the hard end, TerminateProcess with exit code 128 + signalNumber).
     void kill(int signalNumber = SIGKILL);
 
 private:
     std::vector<std::string> readUntilMatch(const std::string& text, bool prefixOnly, int timeoutMs);
 
-    pid_t pid_ = -1;
+    int pid_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;  // HANDLEs, untyped to keep <windows.h> out of the callers
+    void* input_ = nullptr;
+    void* output_ = nullptr;
+#else
     int input_ = -1;
     int output_ = -1;
+#endif
     std::string pending_;
     bool exited_ = false;
     int status_ = -1;

@@ -3,8 +3,15 @@
 // shared by the tests and the tools.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#include <winternl.h>
+#else
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +25,80 @@ struct ProcessInfo {
     int pid;
     std::vector<std::string> arguments;  // argument 0 included
 };
+
+#ifdef _WIN32
+// The process list as the system (or wine) shows it: a Toolhelp snapshot for
+// the parents, each process's own command line read from its parameter block.
+
+inline std::vector<std::string> splitCommandLine(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i == line.size()) break;
+        std::string word;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || line[i] != ' '); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            else word += line[i];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+inline std::string commandLineOf(int pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return {};
+    std::string text;
+    PROCESS_BASIC_INFORMATION basic = {};
+    PEB peb = {};
+    RTL_USER_PROCESS_PARAMETERS parameters = {};
+    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+        ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+        std::wstring wide(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+        if (ReadProcessMemory(process, parameters.CommandLine.Buffer, wide.data(), parameters.CommandLine.Length, nullptr))
+            for (wchar_t c : wide) text += static_cast<char>(c < 128 ? c : '?');
+    }
+    CloseHandle(process);
+    return text;
+}
+
+inline bool processAlive(int pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return false;
+    const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return alive;
+}
+
+// Running processes whose parent is pid, in pid order.
+inline std::vector<ProcessInfo> childrenOf(int pid) {
+    std::vector<ProcessInfo> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        const int candidate = static_cast<int>(entry.th32ProcessID);
+        if (static_cast<int>(entry.th32ParentProcessID) != pid || candidate == pid || !processAlive(candidate)) continue;
+        found.push_back({candidate, splitCommandLine(commandLineOf(candidate))});
+    }
+    CloseHandle(snapshot);
+    std::sort(found.begin(), found.end(), [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
+    return found;
+}
+
+// The hard end of a process, as SIGKILL.
+inline void killProcess(int pid) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    TerminateProcess(process, 137);
+    CloseHandle(process);
+}
+
+#else
 
 inline std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,6 +151,9 @@ inline std::vector<ProcessInfo> childrenOf(int pid) {
     return found;
 }
 
+inline void killProcess(int pid) { kill(pid, SIGKILL); }
+#endif
+
 // Waits up to timeoutMs for the number of children to become count; returns them.
 inline std::vector<ProcessInfo> awaitChildren(int pid, size_t count, int timeoutMs = 10000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -90,6 +174,7 @@ inline bool allEnded(const std::vector<int>& pids, int timeoutMs = 10000) {
     }
 }
 
+#ifndef _WIN32
 // Processor time (user and system) a process has used so far, in ms, and its
 // voluntary context switches (each sleep that ended is one); 0 when it is gone.
 inline double processorMs(int pid) {
@@ -128,3 +213,4 @@ inline std::vector<std::pair<int, std::string>> descriptorsOf(int pid) {
     std::sort(found.begin(), found.end());
     return found;
 }
+#endif
