@@ -33,12 +33,28 @@ namespace {
 
 // Distance in sixths of a square from king k to the square s of a pawn of
 // colour C: a king standing beyond the pawn counts rank steps at half weight.
+// Looked up: each pawn of a configuration asks it for both kings.
+struct KingDistances {
+    uint8_t sixths[2][64][64];  // [C][k][s]
+};
+constexpr KingDistances makeKingDistances() {
+    KingDistances t{};
+    for (int c = White; c <= Black; ++c)
+        for (int k = 0; k < 64; ++k)
+            for (int s = 0; s < 64; ++s) {
+                int dr = rankOf(s) - rankOf(k);
+                int df = fileOf(s) - fileOf(k);
+                bool beyond = c == White ? rankOf(k) > rankOf(s) : rankOf(k) < rankOf(s);
+                t.sixths[c][k][s] =
+                    static_cast<uint8_t>(std::max((beyond ? 3 : 6) * (dr < 0 ? -dr : dr), 6 * (df < 0 ? -df : df)));
+            }
+    return t;
+}
+constexpr KingDistances kingDistances = makeKingDistances();
+
 template <int C>
-int kingDistance(int k, int s) {
-    int dr = rankOf(s) - rankOf(k);
-    int df = fileOf(s) - fileOf(k);
-    bool beyond = C == White ? rankOf(k) > rankOf(s) : rankOf(k) < rankOf(s);
-    return std::max((beyond ? 3 : 6) * (dr < 0 ? -dr : dr), 6 * (df < 0 ? -df : df));
+inline int kingDistance(int k, int s) {
+    return kingDistances.sixths[C][k][s];
 }
 
 // Bit f set for every file f that holds a square of b.

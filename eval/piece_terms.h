@@ -45,9 +45,8 @@ inline Bitboard& enemyKingBlockers(PositionState* st) {
 template <int Us>
 inline bool outpostSquare(int s) {
     constexpr int Them = Us ^ 1;
-    int f = fileOf(s), r = relativeRank<Us>(s);
-    return f >= 1 && f <= 6 && r >= 3 && r <= 5 &&
-           !(pieces<Them>(WhitePawn) & adjacentFiles[f] & ranksAhead<Us>(rankOf(s)));
+    constexpr Bitboard Zone = Us == White ? 0x00007E7E7E000000ULL : 0x0000007E7E7E0000ULL;
+    return (Zone & squareBit(s)) && !(pieces<Them>(WhitePawn) & adjacentFiles[fileOf(s)] & ranksAhead<Us>(rankOf(s)));
 }
 
 // A slider of Us on `from` with exactly one piece between it and the enemy king.

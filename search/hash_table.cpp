@@ -11,22 +11,30 @@ namespace {
 
 inline uint32_t keyLowOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
-// The matching entry of the bucket (date refreshed), or nullptr with victim
-// set to the entry that a new one replaces: smallest depth + 8 x date, first on ties.
+// The matching entry of the bucket with its date refreshed, or nullptr.
+template <typename Entry>
+Entry* matchingEntry(Entry* bucket, uint32_t keyLow) {
+    for (int i = 0; i < BucketEntries; ++i)
+        if (bucket[i].keyLow == keyLow) {
+            bucket[i].date = hashDate;
+            return bucket + i;
+        }
+    return nullptr;
+}
+
+// The matching entry (date refreshed), or nullptr with victim set to the
+// entry that a new one replaces: smallest depth + 8 x date, first on ties.
+// The victim is looked for only on a miss: a probe that hits needs none.
 template <typename Entry, typename Score>
 Entry* findEntry(Entry* bucket, uint32_t keyLow, Entry*& victim, Score score) {
+    if (Entry* e = matchingEntry(bucket, keyLow)) return e;
     int lowest = INT_MAX;
     victim = bucket;
     for (int i = 0; i < BucketEntries; ++i) {
-        Entry* e = bucket + i;
-        if (e->keyLow == keyLow) {
-            e->date = hashDate;
-            return e;
-        }
-        int s = score(*e);
+        int s = score(bucket[i]);
         if (s < lowest) {
             lowest = s;
-            victim = e;
+            victim = bucket + i;
         }
     }
     return nullptr;
@@ -48,8 +56,9 @@ PvEntry* findPv(uint64_t key, PvEntry*& victim) {
 }  // namespace
 
 bool probeTrans(TransEntry& entry) {
-    TransEntry* victim;
-    const TransEntry* e = findTrans(currentState->key, victim);
+    transTableZero = false;  // a hit refreshes a date
+    const uint64_t key = currentState->key;
+    const TransEntry* e = matchingEntry(transBucket(key), keyLowOf(key));
     if (!e) return false;
     entry = *e;
     return true;
@@ -146,8 +155,9 @@ bool probeCut(int beta, int depth, int& value, Move& move) {
 }
 
 bool probePv(PvEntry& entry) {
-    PvEntry* victim;
-    PvEntry* e = findPv(currentState->key, victim);
+    pvTableZero = false;
+    const uint64_t key = currentState->key;
+    const PvEntry* e = matchingEntry(pvBucket(key), keyLowOf(key));
     if (!e) return false;
     entry = *e;
     storeLower(entry.move, entry.value, entry.depth);
