@@ -161,10 +161,10 @@ TEST_F(Uci, ThreadsValueIsClampedAndAdvertised) {
         const char* line;
         int current;
     } cases[] = {
-        {"setoption name Threads value 3", 3},
+        {"setoption name Threads value 3", std::min(3, threadsMax())},
         {"setoption name THREADS value 20", threadsMax()},
         {"setoption name Threads value -5", 1},
-        {"setoption name threads value 2", 2},
+        {"setoption name threads value 2", std::min(2, threadsMax())},
     };
     for (const Case& c : cases) {
         engine.send(c.line);

@@ -148,11 +148,20 @@ TEST(Processes, ThreadsDecidesTheChildren) {
     EXPECT_NE(std::find(reply.begin(), reply.end(), line), reply.end());
     expectChildren(engine, childrenFor(16));
 
+    int current = threadsMax();
     for (int threads : {4, 2, 1, 3}) {
         std::vector<int> before = pidsOf(childrenOf(engine.pid()));
         EXPECT_EQ(engine.exchange("setoption name Threads value " + std::to_string(threads)), std::vector<std::string>{});
         expectChildren(engine, childrenFor(threads));
-        EXPECT_TRUE(allEnded(before)) << threads;  // a fresh set, the old one reaped
+        // A new count (after the clamp to the processors) brings a fresh set and
+        // reaps the old one. An id the new set reuses shows its old owner gone.
+        if (std::min(threads, threadsMax()) != current) {
+            std::vector<int> now = pidsOf(childrenOf(engine.pid())), old;
+            for (int pid : before)
+                if (std::find(now.begin(), now.end(), pid) == now.end()) old.push_back(pid);
+            EXPECT_TRUE(allEnded(old)) << threads;
+        }
+        current = std::min(threads, threadsMax());
     }
     // Four memory files, once each; nothing older is kept.
     std::multiset<std::string> files = memoryFiles(engine.pid());
@@ -228,6 +237,7 @@ TEST(Processes, TwoEnginesKeepToThemselves) {
 // at that moment: the master ends each search with a legal move, answers, and
 // later option changes and "quit" still work.
 TEST(Processes, KilledChildrenHarmNothing) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
     EngineProcess engine({}, {}, 4);
     ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
     const char* position = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
@@ -253,7 +263,11 @@ TEST(Processes, KilledChildrenHarmNothing) {
         const std::string move = bestMoveOf(lines);
         EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
         // The killed set is replaced by a Threads change, or kept dead until one comes.
-        if (round == 1) engine.send("setoption name Threads value 3");
+        // Through 1, so that the count changes also where 3 and 4 clamp alike.
+        if (round == 1) {
+            engine.send("setoption name Threads value 1");
+            engine.send("setoption name Threads value 3");
+        }
         if (round == 2) engine.send("setoption name Hash value 8");
         engine.exchange("isready");
     }
