@@ -12,11 +12,14 @@ char inputBuffer[65536];
 size_t inputStart = 0;  // first byte not yet handed out
 size_t inputEnd = 0;    // end of the bytes read
 
+bool inputEnded = false;  // a read met the end: a terminal would block on the next one
+
 // Reads more bytes into the (empty) buffer; false at end of input.
 bool fillBuffer() {
-    inputStart = 0;
-    inputEnd = readInputBytes(inputBuffer, sizeof inputBuffer);
-    return inputEnd > 0;
+    inputStart = inputEnd = 0;
+    if (!inputEnded) inputEnd = readInputBytes(inputBuffer, sizeof inputBuffer);
+    inputEnded = inputEnd == 0;
+    return !inputEnded;
 }
 
 }  // namespace
@@ -49,8 +52,20 @@ bool readLine(char* buffer, size_t capacity) {
 }
 
 bool inputWaiting() {
-    // A part of a line already read waits for its end: only new bytes can complete it.
-    if (std::memchr(inputBuffer + inputStart, '\n', inputEnd - inputStart)) return true;
-    // End of input counts as waiting, so that the reader sees it and ends the engine.
-    return inputBytesWaiting();
+    for (;;) {
+        if (std::memchr(inputBuffer + inputStart, '\n', inputEnd - inputStart)) return true;
+        // End of input counts as waiting, so that the reader sees it and ends the engine.
+        if (inputEnded) return true;
+        if (!inputBytesWaiting()) return false;
+        // The bytes that wait may be half a line, whose reading would block until
+        // its end comes: take them in, and count only a whole line as waiting.
+        std::memmove(inputBuffer, inputBuffer + inputStart, inputEnd - inputStart);
+        inputEnd -= inputStart;
+        inputStart = 0;
+        // A line longer than the buffer: the reader keeps its start and drops the rest.
+        if (inputEnd == sizeof inputBuffer) return true;
+        size_t got = readInputBytes(inputBuffer + inputEnd, sizeof inputBuffer - inputEnd);
+        inputEnded = got == 0;
+        inputEnd += got;
+    }
 }

@@ -9,8 +9,8 @@
 // at end of input; a last line without a line feed is not returned.
 bool readLine(char* buffer, size_t capacity);
 
-// True, without blocking, when a whole line waits in our buffer, or when the pipe
-// or terminal has bytes (or its end) to read.
+// True, without blocking, when a whole line (or the end of input) waits. Bytes of
+// an unfinished line are taken into our buffer, so that reading never blocks after it.
 bool inputWaiting();
 
 // True when standard input is a terminal.

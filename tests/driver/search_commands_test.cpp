@@ -168,4 +168,18 @@ TEST_F(SearchCommands, AnyWhiteSpaceSeparatesWords) {
     EXPECT_EQ(withPrefix(untilBestMove(5000), "bestmove").size(), 1u);
 }
 
+// A line whose end has not come yet (a writer that sends it in parts) must not
+// stall the search: the timed search ends on time, and the line acts once whole.
+TEST_F(SearchCommands, HalfALineDoesNotHoldUpTheSearch) {
+    engine.send("position startpos");
+    engine.send("go movetime 200");
+    linesFor(50);
+    engine.sendRaw("isre");
+    std::vector<std::string> lines = untilBestMove(8000);
+    ASSERT_EQ(withPrefix(lines, "bestmove").size(), 1u) << "no bestmove while half a line waits";
+    engine.sendRaw("ady\n");
+    EXPECT_EQ(engine.readLine(5000), std::optional<std::string>("readyok"));
+    expectLegal(bestMoveOf(lines));
+}
+
 }  // namespace

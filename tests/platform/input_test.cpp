@@ -117,6 +117,14 @@ TEST(Input, LinesPollAndEndOfInput) {
     EXPECT_TRUE(inputWaiting());
     ASSERT_TRUE(readLine(line, sizeof line));
     EXPECT_STREQ(line, "stop");
+    // Nor is half a line still in the pipe: the poll takes it in rather than
+    // leave the reader to block on it.
+    input.write("isre");
+    EXPECT_FALSE(inputWaiting());
+    input.write("ady\n");
+    EXPECT_TRUE(inputWaiting());
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "isready");
 
     // Empty lines are lines; a last line without a line feed is not handed out.
     input.write("\nstop");
