@@ -1,5 +1,6 @@
 // The test mode: every position of op.epd searched to a fixed depth, with its
-// time, the geometric mean of the times so far and the node rate.
+// time, the geometric mean of the times so far and the node rate. Reports and
+// input polls are off for the run only: the engine answers as before afterwards.
 #include "driver/test_mode.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void testMode(int plies) {
         writeOutput("File not found\n");
         return;
     }
+    const bool savedPrinting = printing, savedPolling = inputPolling;
     printing = false;
     inputPolling = false;
     int count = 0;
@@ -98,12 +100,15 @@ void testMode(int plies) {
         ++count;
         totalTime += static_cast<uint64_t>(std::max<int64_t>(r.elapsed, 0));
         totalNodeCount += r.nodes;
-        logSum += std::log(static_cast<double>(r.elapsed));
+        // A position done within the clock's tick counts as 1 ms: ln(0) would pin the mean at 0.
+        logSum += std::log(static_cast<double>(std::max<int64_t>(r.elapsed, 1)));
         uint64_t rate = totalNodeCount * 1000 / totalTime;
         double mean = std::exp(logSum / count);
         writeOutput("Position %d: %d [%.0f, %llu]\n", count, static_cast<int>(r.elapsed), mean,
                     static_cast<unsigned long long>(rate));
     }
     std::fclose(file);
+    printing = savedPrinting;
+    inputPolling = savedPolling;
     if (count == 0) writeOutput("Empty file\n");
 }

@@ -282,7 +282,7 @@ protected:
     }
 };
 
-TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
+TEST_F(TestModeTest, TimesEveryPositionThenAnswersAsBefore) {
     std::ifstream fixture(std::string(TOLM_TEST_DATA) + "/op.epd");
     ASSERT_TRUE(fixture.good());
     std::ofstream(directory + "/op.epd") << fixture.rdbuf();
@@ -297,12 +297,29 @@ TEST_F(TestModeTest, TimesEveryPositionThenStaysSilent) {
         EXPECT_NE(lines[i].find(" ["), std::string::npos) << lines[i];
         EXPECT_EQ(lines[i].back(), ']') << lines[i];
     }
-    // Reports stay off after the test, until a new game.
+    // The reports and the input poll were off for the run only: a go is
+    // answered, and a search that waits for "stop" reads it.
     engine.send("position startpos");
-    EXPECT_EQ(engine.exchange("go depth 2"), std::vector<std::string>{});
-    engine.send("ucinewgame");
     engine.send("go depth 2");
-    EXPECT_TRUE(startsWith(engine.readUntilPrefix("bestmove").back(), "bestmove"));
+    EXPECT_EQ(withPrefix(engine.readUntilPrefix("bestmove", 5000), "bestmove").size(), 1u);
+    engine.send("go infinite");
+    engine.send("isready");
+    EXPECT_TRUE(engine.expect("readyok", 5000)) << "isready during the search";
+    engine.send("stop");
+    EXPECT_EQ(withPrefix(engine.readUntilPrefix("bestmove", 5000), "bestmove").size(), 1u);
+}
+
+// Positions done within the clock's tick must not pin the geometric mean at 0.
+TEST_F(TestModeTest, InstantPositionsKeepTheMeanAboveZero) {
+    std::ofstream file(directory + "/op.epd");
+    for (int i = 0; i < 3; ++i) file << "k7/8/1Q6/8/8/8/8/6K1 w - -\n";  // mate in one, searched at once
+    file.close();
+    const std::unique_ptr<EngineProcess> started = startIn(directory);
+    EngineProcess& engine = *started;
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
+    std::vector<std::string> lines = engine.exchange("epd 1", 30000);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("[0,"), std::string::npos) << line;
 }
 
 TEST_F(TestModeTest, MissingFile) {
