@@ -86,7 +86,8 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     alignas(16) static unsigned char attributeSpace[256];
     SIZE_T attributeBytes = sizeof attributeSpace;
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeSpace);
-    bool handleList = nul != INVALID_HANDLE_VALUE && InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes) &&
+    bool handleList = nul != INVALID_HANDLE_VALUE &&
+                      InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes) &&
                       UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof nul,
                                                 nullptr, nullptr);
     if (handleList) startup.lpAttributeList = attributes;

@@ -60,7 +60,8 @@ bool startReaderThread(HANDLE input) {
 
 size_t takeThreadedBytes(char* buffer, size_t capacity) {
     AcquireSRWLockExclusive(&threaded.lock);
-    while (threaded.count == 0 && !threaded.ended) SleepConditionVariableSRW(&threaded.changed, &threaded.lock, INFINITE, 0);
+    while (threaded.count == 0 && !threaded.ended)
+        SleepConditionVariableSRW(&threaded.changed, &threaded.lock, INFINITE, 0);
     const size_t taken = threaded.count < capacity ? threaded.count : capacity;
     std::memcpy(buffer, threaded.bytes, taken);
     std::memmove(threaded.bytes, threaded.bytes + taken, threaded.count - taken);

@@ -283,8 +283,15 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
             case Terminate: engine.kill(); break;
         }
         EXPECT_TRUE(engine.waitExit().has_value()) << end;
-        for (const char* role : {"MAGIC", "MATERIAL", "PV_HASH", "SHARED", "HASH"})
-            EXPECT_FALSE(mappingExists(mappingName(role, engine.pid()))) << role << " " << end;
+        // The job ends the children as the master's handle to it closes; their
+        // handles, the last ones, go a moment later.
+        auto anyLeft = [&] {
+            for (const char* role : {"MAGIC", "MATERIAL", "PV_HASH", "SHARED", "HASH"})
+                if (mappingExists(mappingName(role, engine.pid()))) return true;
+            return false;
+        };
+        for (int wait = 0; wait < 500 && anyLeft(); ++wait) Sleep(10);
+        EXPECT_FALSE(anyLeft()) << end;
     }
 }
 #else

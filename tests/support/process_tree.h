@@ -58,7 +58,8 @@ inline std::string commandLineOf(int pid) {
         ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
         ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
         std::wstring wide(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
-        if (ReadProcessMemory(process, parameters.CommandLine.Buffer, wide.data(), parameters.CommandLine.Length, nullptr))
+        if (ReadProcessMemory(process, parameters.CommandLine.Buffer, wide.data(), parameters.CommandLine.Length,
+                              nullptr))
             for (wchar_t c : wide) text += static_cast<char>(c < 128 ? c : '?');
     }
     CloseHandle(process);
@@ -82,7 +83,8 @@ inline std::vector<ProcessInfo> childrenOf(int pid) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         const int candidate = static_cast<int>(entry.th32ProcessID);
-        if (static_cast<int>(entry.th32ParentProcessID) != pid || candidate == pid || !processAlive(candidate)) continue;
+        if (static_cast<int>(entry.th32ParentProcessID) != pid || candidate == pid || !processAlive(candidate))
+            continue;
         found.push_back({candidate, splitCommandLine(commandLineOf(candidate))});
     }
     CloseHandle(snapshot);
