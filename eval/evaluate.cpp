@@ -21,14 +21,14 @@ using namespace eval_terms;
 // Pawn pushes blocked by any piece, the enemy pawn in the own king zone, and
 // the side's king-attack accumulator and safe squares.
 template <int Us, bool HardwarePop>
-void sideSetUp(EvalWork& w, PositionState* st) {
+void sideSetUp(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPawns = pieces<Us>(WhitePawn);
     Bitboard pushes = Us == White ? ourPawns << 8 : ourPawns >> 8;
     addTerm<Us>(w.score, -makeScore(5, 12) * popCount<HardwarePop>(pushes & w.occupied));
-    w.kingAttack[Us] = (st->pawnAttacks[Us] & w.kingZone[Them]) ? 1 : 0;
-    w.safe[Us] = ~board.bitboards[WhitePieces + Us] & ~st->pawnAttacks[Them];
-    if (w.kingZone[Us] & pieces<Them>(WhitePawn) & ~st->pawnAttacks[Them]) addTerm<Us>(w.score, makeScore(0, 5));
+    w.kingAttack[Us] = (w.pawnAttacks[Us] & w.kingZone[Them]) ? 1 : 0;
+    w.safe[Us] = ~board.bitboards[WhitePieces + Us] & ~w.pawnAttacks[Them];
+    if (w.kingZone[Us] & pieces<Them>(WhitePawn) & ~w.pawnAttacks[Them]) addTerm<Us>(w.score, makeScore(0, 5));
 }
 
 // Gain of the quiet move that led here: how far it moved the evaluation.
@@ -72,26 +72,26 @@ void evaluateWith() {
     w.occupied = occupancy();
     w.kingZone[White] = kingAttacks[w.kingSq[White]];
     w.kingZone[Black] = kingAttacks[w.kingSq[Black]];
-    st->pawnAttacks[White] = pawnAttackSet<White>(board.bitboards[WhitePawn]);
-    st->pawnAttacks[Black] = pawnAttackSet<Black>(board.bitboards[BlackPawn]);
-    st->attacks[White] = st->pawnAttacks[White];
-    st->attacks[Black] = st->pawnAttacks[Black];
-    st->passedPawns = st->blackKingBlockers = st->whiteKingBlockers = 0;
-    st->threatened = (board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn] & st->pawnAttacks[Black]) |
-                     (board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn] & st->pawnAttacks[White]);
+    w.pawnAttacks[White] = pawnAttackSet<White>(board.bitboards[WhitePawn]);
+    w.pawnAttacks[Black] = pawnAttackSet<Black>(board.bitboards[BlackPawn]);
+    w.attacks[White] = w.pawnAttacks[White];
+    w.attacks[Black] = w.pawnAttacks[Black];
+    w.passedPawns = w.kingBlockers[White] = w.kingBlockers[Black] = 0;
+    w.threatened = (board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn] & w.pawnAttacks[Black]) |
+                   (board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn] & w.pawnAttacks[White]);
     w.score = st->psqScore;
 
-    sideSetUp<White, HardwarePop>(w, st);
+    sideSetUp<White, HardwarePop>(w);
     queens<White, HardwarePop>(w, st);
     rooks<White, HardwarePop>(w, st);
     w.safe[White] |= board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn];
-    knights<White, HardwarePop>(w, st);
+    knights<White, HardwarePop>(w);
 
-    sideSetUp<Black, HardwarePop>(w, st);
+    sideSetUp<Black, HardwarePop>(w);
     queens<Black, HardwarePop>(w, st);
     rooks<Black, HardwarePop>(w, st);
     w.safe[Black] |= board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn];
-    knights<Black, HardwarePop>(w, st);
+    knights<Black, HardwarePop>(w);
 
     PawnEntry* pawns = probePawnEntry<HardwarePop>();
     w.pawns = pawns;
@@ -100,15 +100,26 @@ void evaluateWith() {
     bishopTerms<White, HardwarePop>(w, st);
     bishopTerms<Black, HardwarePop>(w, st);
 
-    kingAttack<White, HardwarePop>(w, st);
-    kingAttack<Black, HardwarePop>(w, st);
-    st->attacks[White] |= w.kingZone[White];
-    st->attacks[Black] |= w.kingZone[Black];
+    kingAttack<White, HardwarePop>(w);
+    kingAttack<Black, HardwarePop>(w);
+    w.attacks[White] |= w.kingZone[White];
+    w.attacks[Black] |= w.kingZone[Black];
 
-    passedPawns<White, HardwarePop>(w, st);
-    threatsAndKingFile<White, HardwarePop>(w, st);
-    passedPawns<Black, HardwarePop>(w, st);
-    threatsAndKingFile<Black, HardwarePop>(w, st);
+    passedPawns<White, HardwarePop>(w);
+    threatsAndKingFile<White, HardwarePop>(w);
+    passedPawns<Black, HardwarePop>(w);
+    threatsAndKingFile<Black, HardwarePop>(w);
+
+    st->pawnAttacks[White] = w.pawnAttacks[White];
+    st->pawnAttacks[Black] = w.pawnAttacks[Black];
+    st->attacks[White] = w.attacks[White];
+    st->attacks[Black] = w.attacks[Black];
+    st->threatened = w.threatened;
+    st->passedPawns = w.passedPawns;
+    st->whiteKingBlockers = w.kingBlockers[White];
+    st->blackKingBlockers = w.kingBlockers[Black];
+    st->kingAttackers[White] = static_cast<uint8_t>(w.kingAttack[White] & 0xFF);
+    st->kingAttackers[Black] = static_cast<uint8_t>(w.kingAttack[Black] & 0xFF);
 
     const MaterialEntry* entry = lookupMaterial(st->materialIndex);
     if (!entry) {

@@ -16,6 +16,13 @@ struct EvalWork {
     Bitboard occupied;
     Bitboard kingZone[2];
     Bitboard safe[2];  // squares where c's pieces are not en prise to pawns
+    // Built here and stored to the position's record once at the end: kept
+    // apart from it, they need no reload of the board after every update.
+    Bitboard pawnAttacks[2];
+    Bitboard attacks[2];
+    Bitboard threatened;
+    Bitboard kingBlockers[2];  // [c]: lone blockers in front of c's king
+    Bitboard passedPawns;
     const PawnEntry* pawns;
 };
 
@@ -36,11 +43,6 @@ inline Bitboard minors() {
     return board.bitboards[WhiteKnight + Us] | bishops<Us>();
 }
 
-template <int Us>
-inline Bitboard& enemyKingBlockers(PositionState* st) {
-    return Us == White ? st->blackKingBlockers : st->whiteKingBlockers;
-}
-
 // Outpost square for Us: files b-g, relative ranks 4-6, no enemy pawn able to chase it away.
 template <int Us>
 inline bool outpostSquare(int s) {
@@ -51,11 +53,11 @@ inline bool outpostSquare(int s) {
 
 // A slider of Us on `from` with exactly one piece between it and the enemy king.
 template <int Us>
-inline void loneBlocker(EvalWork& w, PositionState* st, int from, int row) {
+inline void loneBlocker(EvalWork& w, int from, int row) {
     constexpr int Them = Us ^ 1;
     Bitboard b = between[w.kingSq[Them]][from] & w.occupied;
     if (!b || (b & (b - 1))) return;
-    enemyKingBlockers<Us>(st) |= b;
+    w.kingBlockers[Them] |= b;
     if (row == PinQueenDiagonal && !(diagLines[from] & b)) row = PinQueenLine;
     addTerm<Us>(w.score, PinWeight[row][board.squares[lowestSquare(b)] ^ Us]);
 }
@@ -68,15 +70,15 @@ inline bool reachesTarget(const EvalWork& w, Bitboard a) {
 }
 
 template <int Us, bool HardwarePop>
-void queens(EvalWork& w, PositionState* st) {
+void queens(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
     Bitboard theirPieces = board.bitboards[WhitePieces + Them];
     Bitboard theirKing = pieces<Them>(WhiteKing);
     for (Bitboard b = pieces<Us>(WhiteQueen); b;) {
         int q = popLowest(b);
         Bitboard a = st->sliderAttacks[q];
-        st->attacks[Us] |= a;
-        loneBlocker<Us>(w, st, q, PinQueenDiagonal);
+        w.attacks[Us] |= a;
+        loneBlocker<Us>(w, q, PinQueenDiagonal);
 
         Bitboard zoneHits = a & w.kingZone[Them];
         if (zoneHits) {
@@ -103,7 +105,7 @@ void queens(EvalWork& w, PositionState* st) {
 }
 
 template <int Us, bool HardwarePop>
-void rooks(EvalWork& w, PositionState* st) {
+void rooks(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPawns = pieces<Us>(WhitePawn);
     Bitboard theirPawns = pieces<Them>(WhitePawn);
@@ -112,10 +114,10 @@ void rooks(EvalWork& w, PositionState* st) {
     for (Bitboard b = pieces<Us>(WhiteRook); b;) {
         int r = popLowest(b);
         Bitboard a = st->sliderAttacks[r];
-        st->attacks[Us] |= a;
-        if (orthoLines[r] & theirKing) loneBlocker<Us>(w, st, r, PinRook);
+        w.attacks[Us] |= a;
+        if (orthoLines[r] & theirKing) loneBlocker<Us>(w, r, PinRook);
 
-        PackedScore s = makeScore(2, 3) * popCount<HardwarePop>(a & ~st->pawnAttacks[Them] & ~ourPawns);
+        PackedScore s = makeScore(2, 3) * popCount<HardwarePop>(a & ~w.pawnAttacks[Them] & ~ourPawns);
         Bitboard zoneHits = a & w.kingZone[Them];
         if (zoneHits) {
             w.kingAttack[Us] += attackUnit(25);
@@ -127,14 +129,14 @@ void rooks(EvalWork& w, PositionState* st) {
         if (a & w.kingZone[Us]) s += makeScore(3, 1);
         if (a & theirPawns & w.safe[Us]) s += makeScore(2, 3);
         if (a & minors<Them>() & w.safe[Us]) s += makeScore(4, 5);
-        st->threatened |= a & pieces<Them>(WhiteQueen);
+        w.threatened |= a & pieces<Them>(WhiteQueen);
 
         Bitboard ahead = frontSpan[Us][r];
         if (!(ahead & ourPawns)) {
             PackedScore file = makeScore(4, 0);
             if (!(ahead & theirPawns)) {
                 file = makeScore(23, 15);
-                Bitboard guarded = ahead & minors<Them>() & st->pawnAttacks[Them];
+                Bitboard guarded = ahead & minors<Them>() & w.pawnAttacks[Them];
                 if (guarded) {
                     int x = nearestSquare<Us>(guarded);
                     file = (ourPawns & adjacentFiles[fileOf(x)] & ranksBehind<Us>(rankOf(x))) ? makeScore(22, 6)
@@ -148,7 +150,7 @@ void rooks(EvalWork& w, PositionState* st) {
             s += file;
         }
 
-        if (outpostSquare<Us>(r) && (st->pawnAttacks[Us] & squareBit(r)))
+        if (outpostSquare<Us>(r) && (w.pawnAttacks[Us] & squareBit(r)))
             s += reachesTarget<Us>(w, a & rankMask[rankOf(r)]) ? makeScore(4, 6) : makeScore(1, 2);
 
         int rr = relativeRank<Us>(r);
@@ -169,22 +171,22 @@ void rooks(EvalWork& w, PositionState* st) {
 }
 
 template <int Us, bool HardwarePop>
-void knights(EvalWork& w, PositionState* st) {
+void knights(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     for (Bitboard b = pieces<Us>(WhiteKnight); b;) {
         int n = popLowest(b);
         Bitboard a = knightAttacks[n];
-        st->attacks[Us] |= a;
+        w.attacks[Us] |= a;
         if (a & w.kingZone[Them]) w.kingAttack[Us] += attackUnit(15);
 
         PackedScore s = makeScore(6, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(n)) & w.safe[Us]);
         if (a & w.kingZone[Us]) s += makeScore(4, 2);
         if (a & pieces<Them>(WhitePawn) & w.safe[Us]) s += makeScore(3, 4);
         if (a & bishops<Them>()) s += makeScore(5, 5);
-        st->threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+        w.threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
 
         if (outpostSquare<Us>(n)) {
-            if (!(st->pawnAttacks[Us] & squareBit(n))) s += makeScore(12, 2);
+            if (!(w.pawnAttacks[Us] & squareBit(n))) s += makeScore(12, 2);
             else if (!reachesTarget<Us>(w, a)) s += makeScore(21, 9);
             else {
                 s += relativeRank<Us>(n) == 4 ? makeScore(28, 16) : makeScore(26, 14);
@@ -196,21 +198,21 @@ void knights(EvalWork& w, PositionState* st) {
 }
 
 template <int Us, bool HardwarePop>
-void bishopTerms(EvalWork& w, PositionState* st) {
+void bishopTerms(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
     Bitboard theirPawns = pieces<Them>(WhitePawn);
     for (Bitboard b = bishops<Us>(); b;) {
         int sq = popLowest(b);
         Bitboard a = st->sliderAttacks[sq];
-        st->attacks[Us] |= a;
-        if (diagLines[sq] & pieces<Them>(WhiteKing)) loneBlocker<Us>(w, st, sq, PinBishop);
+        w.attacks[Us] |= a;
+        if (diagLines[sq] & pieces<Them>(WhiteKing)) loneBlocker<Us>(w, sq, PinBishop);
         if (a & w.kingZone[Them]) w.kingAttack[Us] += attackUnit(15);
 
         PackedScore s = makeScore(5, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
         if (a & w.kingZone[Us]) s += makeScore(2, 1);
         if (a & theirPawns & w.safe[Us]) s += makeScore(3, 4);
         if (a & pieces<Them>(WhiteKnight)) s += makeScore(5, 5);
-        st->threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+        w.threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
 
         // Own pawns on the bishop's colour hem it in; enemy ones ahead are targets.
         bool light = isLightSquare(sq);
@@ -222,7 +224,7 @@ void bishopTerms(EvalWork& w, PositionState* st) {
         Bitboard colour = light ? LightSquares : ~LightSquares;
         s += makeScore(0, 2) * popCount<HardwarePop>(theirPawns & colour & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
 
-        if (outpostSquare<Us>(sq) && (st->pawnAttacks[Us] & squareBit(sq)))
+        if (outpostSquare<Us>(sq) && (w.pawnAttacks[Us] & squareBit(sq)))
             s += reachesTarget<Us>(w, a) ? makeScore(7, 13) : makeScore(4, 9);
         addTerm<Us>(w.score, s);
     }
@@ -230,15 +232,14 @@ void bishopTerms(EvalWork& w, PositionState* st) {
 
 // King danger of Us's attack on the enemy king (middlegame half only).
 template <int Us, bool HardwarePop>
-void kingAttack(EvalWork& w, PositionState* st) {
+void kingAttack(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     int32_t acc = w.kingAttack[Us];
-    st->kingAttackers[Us] = static_cast<uint8_t>(acc & 0xFF);
     int count = acc & 0xFFFF;
     int weight = acc >> 16;
     bool queen = pieces<Us>(WhiteQueen) != 0;
     if (count >= 2 && queen)
-        weight += 32 * popCount<HardwarePop>(st->attacks[Us] & w.kingZone[Them] & ~st->attacks[Them]);
+        weight += 32 * popCount<HardwarePop>(w.attacks[Us] & w.kingZone[Them] & ~w.attacks[Them]);
     int danger = ((KingAttackScale[count < 15 ? count : 15] * weight) >> 3) +
                  (Us == White ? w.pawns->blackShelter : w.pawns->whiteShelter);
     if (!queen)
@@ -248,7 +249,7 @@ void kingAttack(EvalWork& w, PositionState* st) {
 }
 
 template <int Us, bool HardwarePop>
-void passedPawns(EvalWork& w, PositionState* st) {
+void passedPawns(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPawns = pieces<Us>(WhitePawn);
     Bitboard theirPawns = pieces<Them>(WhitePawn);
@@ -263,7 +264,7 @@ void passedPawns(EvalWork& w, PositionState* st) {
         Bitboard onFile = ourPawns & fileMask[f];
         if (!onFile) continue;  // only a corrupted entry could say so
         int p = furthestSquare<Us>(onFile);
-        st->passedPawns |= squareBit(p);
+        w.passedPawns |= squareBit(p);
         int r = relativeRank<Us>(p);
         if (r < 3) continue;
 
@@ -288,7 +289,7 @@ void passedPawns(EvalWork& w, PositionState* st) {
             if (!(ahead & ourPieces)) s += PassedNoOwnBlocker[r];
             if (!(ahead & theirPieces)) {
                 s += PassedNoEnemyBlocker[r];
-                if (!(ahead & st->attacks[Them] & ~st->attacks[Us]) || ownBehind || connected >= 2)
+                if (!(ahead & w.attacks[Them] & ~w.attacks[Us]) || ownBehind || connected >= 2)
                     s += PassedSafePath[r];
             }
         }
@@ -302,11 +303,11 @@ void passedPawns(EvalWork& w, PositionState* st) {
 
 // Pieces left hanging, and heavy pieces on the enemy king's file.
 template <int Us, bool HardwarePop>
-void threatsAndKingFile(EvalWork& w, PositionState* st) {
+void threatsAndKingFile(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPieces = board.bitboards[WhitePieces + Us];
-    st->threatened |= ourPieces & st->attacks[Them] & ~st->attacks[Us];
-    int m = popCount<HardwarePop>(ourPieces & st->threatened);
+    w.threatened |= ourPieces & w.attacks[Them] & ~w.attacks[Us];
+    int m = popCount<HardwarePop>(ourPieces & w.threatened);
     if (m == 1) addTerm<Us>(w.score, -makeScore(5, 5));
     else if (m >= 2) addTerm<Us>(w.score, -(makeScore(25, 35) + makeScore(5, 5) * (m - 2)));
 
