@@ -176,7 +176,7 @@ bool answersThreat(Move move, Bitboard threat) {
 }
 
 template <int Us>
-bool seeAtLeast(Move move, int margin) {
+bool seeAtLeastByExchange(Move move, int margin) {
     using S = SideConstants<Us>;
     constexpr int Them = S::Them;
     const PositionState* st = currentState;
@@ -186,8 +186,6 @@ bool seeAtLeast(Move move, int margin) {
     const int victimValue = pieceValue[board.squares[to]];
     const int loss = attackerValue - victimValue;
 
-    if (loss <= -margin) return true;
-    if (piece >= WhiteKing) return true;
     const Bitboard enemyBlockers = Us == White ? st->blackKingBlockers : st->whiteKingBlockers;
     if (enemyBlockers & squareBit(from)) return true;
     if ((move & 0xF000) == MoveEnPassant) return true;
@@ -248,5 +246,5 @@ template bool givesCheck<White>(Move);
 template bool givesCheck<Black>(Move);
 template bool answersThreat<White>(Move, Bitboard);
 template bool answersThreat<Black>(Move, Bitboard);
-template bool seeAtLeast<White>(Move, int);
-template bool seeAtLeast<Black>(Move, int);
+template bool seeAtLeastByExchange<White>(Move, int);
+template bool seeAtLeastByExchange<Black>(Move, int);

@@ -16,5 +16,16 @@ template <int Us> bool isValidMove(Move move);
 template <int Us> bool givesCheck(Move move);
 // True when the move takes a threatened piece away or newly defends a square of threat.
 template <int Us> bool answersThreat(Move move, Bitboard threat);
+// The exchange test past its quick answers (a capture gaining the margin at
+// once, a king move); only seeAtLeast calls it.
+template <int Us> bool seeAtLeastByExchange(Move move, int margin);
 // True when the exchange the move starts loses no more than the margin allows.
-template <int Us> bool seeAtLeast(Move move, int margin);
+// The quick answers are inline: most calls end there, and the full test's
+// frame is then not set up.
+template <int Us>
+inline bool seeAtLeast(Move move, int margin) {
+    const int piece = board.squares[moveFrom(move)];
+    if (pieceValue[piece] - pieceValue[board.squares[moveTo(move)]] <= -margin) return true;
+    if (piece >= WhiteKing) return true;
+    return seeAtLeastByExchange<Us>(move, margin);
+}
