@@ -48,7 +48,8 @@ template <int Us>
 inline bool outpostSquare(int s) {
     constexpr int Them = Us ^ 1;
     constexpr Bitboard Zone = Us == White ? 0x00007E7E7E000000ULL : 0x0000007E7E7E0000ULL;
-    return (Zone & squareBit(s)) && !(pieces<Them>(WhitePawn) & adjacentFiles[fileOf(s)] & ranksAhead<Us>(rankOf(s)));
+    // Adjacent files strictly ahead of s are those from the square in front of it on (one lookup).
+    return (Zone & squareBit(s)) && !(pieces<Them>(WhitePawn) & adjacentFilesAhead[Us][forwardSquare<Us>(s)]);
 }
 
 // A slider of Us on `from` with exactly one piece between it and the enemy king.
