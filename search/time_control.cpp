@@ -65,7 +65,7 @@ void setSearchLimits(const GoRequest& go) {
     }
     allotTime(time, inc, go.movesToGo);
     if (go.movetimeGiven) {
-        limits.hardLimit = go.movetime;
+        limits.hardLimit = go.movetime - std::clamp(go.movetime / 2, 0, MovetimeReserve);
         int64_t target = int64_t(go.movetime) * 100;
         limits.targetTime = static_cast<int>(target > INT32_MAX ? INT32_MAX : target);
     }

@@ -54,6 +54,9 @@ extern int ownIncrement;
 
 // The least part of a clock kept back from the allotment, in ms.
 constexpr int ReserveFloor = 100;
+// Kept back from a move time, at most half of it, in ms: the search overshoots
+// its hard limit by a poll interval, and the answer must be in by the move time.
+constexpr int MovetimeReserve = 30;
 
 // Sets limits and noTimeLimit for a search of the current position, and the
 // CPUTime clock at the first search of a game. The search moves are set apart.

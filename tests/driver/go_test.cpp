@@ -39,7 +39,7 @@ TEST_F(GoTest, MovetimeAndClockSearchesStopInTime) {
     std::vector<std::string> lines = untilBestMove(10000);
     long long elapsed = msSince(start);
     ASSERT_NE(bestMoveOf(lines), "<none>");
-    EXPECT_GE(elapsed, 290);  // movetime never stops early on the target
+    EXPECT_GE(elapsed, 270);  // movetime never stops early on the target, only by its reserve
     EXPECT_LT(elapsed, 3000);
 
     // 2 s on the clock: the hard limit is a third of what is usable.

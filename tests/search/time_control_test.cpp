@@ -73,13 +73,13 @@ TEST_F(TimeTest, GoWordsAndTheirOrder) {
 
     readGo("go movetime 100 depth 30");
     EXPECT_FALSE(noTimeLimit);
-    EXPECT_EQ(limits.hardLimit, 100);
+    EXPECT_EQ(limits.hardLimit, 100 - MovetimeReserve);
     EXPECT_EQ(limits.maxDepth, 62);
 
     readGo("go movetime 500");
     EXPECT_FALSE(noTimeLimit);
     EXPECT_TRUE(limits.movetimeGiven);
-    EXPECT_EQ(limits.hardLimit, 500);
+    EXPECT_EQ(limits.hardLimit, 500 - MovetimeReserve);
     EXPECT_EQ(limits.targetTime, 50000);
     EXPECT_EQ(limits.maxDepth, 128);
 
@@ -99,6 +99,23 @@ TEST_F(TimeTest, GoWordsAndTheirOrder) {
     readGo("go wtime 60000 btime 1000 winc 5000");
     EXPECT_EQ(limits.hardLimit, 166);
     EXPECT_EQ(limits.targetTime, 20);
+}
+
+// A move time is a deadline for the answer: the hard limit keeps back the
+// search's overshoot, but never more than half of a short move time.
+TEST_F(TimeTest, MovetimeKeepsItsReserve) {
+    const struct {
+        const char* go;
+        int hardLimit;
+    } cases[] = {
+        {"go movetime 1", 1},        {"go movetime 10", 5},     {"go movetime 60", 30},
+        {"go movetime 100", 70},     {"go movetime 5000", 4970}, {"go depth 20 movetime 1000", 970},
+        {"go movetime -50", -50},
+    };
+    for (const auto& c : cases) {
+        readGo(c.go);
+        EXPECT_EQ(limits.hardLimit, c.hardLimit) << c.go;
+    }
 }
 
 // Limits that end a search by themselves, and the waits for "stop".
