@@ -122,7 +122,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
         const std::string program = child.arguments[0];
         EXPECT_TRUE(program.size() >= 8 && program.compare(program.size() - 8, 8, "tolm.exe") == 0) << program;
 #else
-        // Once its set-up is done (it looks among its descriptors meanwhile):
+        // Once its set-up is done and it sleeps (it looks among its descriptors meanwhile):
         // the same tables as the master, each once, and nothing else.
         const std::string master = std::to_string(engine.pid());
         auto onlyTables = [&] {
@@ -131,7 +131,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
                     return false;
             return true;
         };
-        for (int wait = 0; wait < 1000 && !onlyTables(); ++wait)
+        for (int wait = 0; wait < 2000 && !waitsOnFutex(child.pid); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(onlyTables()) << child.pid;
         EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));

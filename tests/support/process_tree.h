@@ -199,6 +199,13 @@ inline long voluntarySwitches(int pid) {
     return 0;
 }
 
+// True while the process waits in the futex system call (an idle engine
+// child sleeping on its master's busy word: its set-up is done).
+inline bool waitsOnFutex(int pid) {
+    const std::string call = readWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+    return !call.empty() && std::atoi(call.c_str()) == 202;  // x86-64 futex
+}
+
 // Link targets of a process's descriptors, by descriptor number.
 inline std::vector<std::pair<int, std::string>> descriptorsOf(int pid) {
     std::vector<std::pair<int, std::string>> found;
