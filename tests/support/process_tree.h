@@ -177,9 +177,12 @@ inline bool allEnded(const std::vector<int>& pids, int timeoutMs = 10000) {
 }
 
 #ifndef _WIN32
-// Processor time (user and system) a process has used so far, in ms, and its
-// voluntary context switches (each sleep that ended is one); 0 when it is gone.
+// Processor time a process has had so far, in ms (from the scheduler's
+// nanosecond count, else from the clock-tick counts), and its voluntary
+// context switches (each sleep that ended is one); 0 when it is gone.
 inline double processorMs(int pid) {
+    const std::string schedstat = readWholeFile("/proc/" + std::to_string(pid) + "/schedstat");
+    if (!schedstat.empty()) return static_cast<double>(std::strtoull(schedstat.c_str(), nullptr, 10)) / 1e6;
     std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
