@@ -7,8 +7,8 @@
 using ProcessHandle = int64_t;
 constexpr ProcessHandle NoProcess = 0;
 
-// Starts the program file programPath() with the given arguments (argument 0
-// excluded), standard input, output and error on the null device, and no
+// Starts the running program's own file (the same build, even when the file
+// has been replaced since) with the given arguments (argument 0 excluded), standard input, output and error on the null device, and no
 // descriptor of this process except the engine's shared mappings. Returns the
 // handle, or NoProcess with *errorCode set to the system's error number.
 ProcessHandle startChildProcess(const char* const* arguments, int argumentCount, int* errorCode);

@@ -66,8 +66,10 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // The running program's own file, even if it has been replaced or removed
+    // meanwhile: the children are always the same build as the master.
     pid_t pid = 0;
-    int result = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    int result = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {

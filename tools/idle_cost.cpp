@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         ms += processorMs(pids[i]) - ms0[i];
         switches += voluntarySwitches(pids[i]) - switches0[i];
     }
-    std::printf("%zu processes idle for %d s: %.0f ms of processor time in all (%.3f%% of one processor), "
+    std::printf("%zu processes idle for %d s: %.2f ms of processor time in all (%.4f%% of one processor), "
                 "%ld wake-ups (%.1f per process and second)\n",
                 pids.size(), seconds, ms, 100.0 * ms / (1000.0 * seconds), switches,
                 static_cast<double>(switches) / static_cast<double>(pids.size()) / seconds);

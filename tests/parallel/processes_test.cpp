@@ -5,8 +5,11 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -119,7 +122,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
         const std::string program = child.arguments[0];
         EXPECT_TRUE(program.size() >= 8 && program.compare(program.size() - 8, 8, "tolm.exe") == 0) << program;
 #else
-        // Once its set-up is done (it looks among its descriptors meanwhile):
+        // Once its set-up is done and it sleeps (it looks among its descriptors meanwhile):
         // the same tables as the master, each once, and nothing else.
         const std::string master = std::to_string(engine.pid());
         auto onlyTables = [&] {
@@ -128,7 +131,7 @@ void expectChildren(EngineProcess& engine, size_t count) {
                     return false;
             return true;
         };
-        for (int wait = 0; wait < 1000 && !onlyTables(); ++wait)
+        for (int wait = 0; wait < 2000 && !waitsOnFutex(child.pid); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(onlyTables()) << child.pid;
         EXPECT_EQ(memoryFiles(child.pid), memoryFiles(engine.pid()));
@@ -217,6 +220,30 @@ TEST(Processes, NoProcessOutlivesTheMaster) {
         EXPECT_TRUE(engine.waitExit().has_value()) << end;
         EXPECT_TRUE(allEnded(pidsOf(children))) << end;
     }
+}
+
+// The children run the master's own program file even when it has been
+// removed (or replaced by another build) since the master started.
+TEST(Processes, ChildrenRunTheMastersBuildAfterItsFileIsGone) {
+    if (threadsMax() < 2) GTEST_SKIP() << "needs two processors";
+    const std::string copy = ::testing::TempDir() + "tolm_launch_" + std::to_string(getpid());
+    {
+        std::ifstream in(TOLM_BINARY, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    EngineProcess engine({}, copy, 1);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_TRUE(answersReady(engine));
+    std::remove(copy.c_str());
+    EXPECT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // no "Error N"
+    std::vector<ProcessInfo> children = awaitChildren(engine.pid(), 1);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].arguments[1], "child");
+    engine.send("go depth 8");
+    EXPECT_NE(bestMoveOf(untilBestMove(engine)), "<none>");
+    EXPECT_EQ(childrenOf(engine.pid()).size(), 1u);  // it set up and stayed
 }
 
 TEST(Processes, TwoEnginesKeepToThemselves) {

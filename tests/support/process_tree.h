@@ -177,9 +177,12 @@ inline bool allEnded(const std::vector<int>& pids, int timeoutMs = 10000) {
 }
 
 #ifndef _WIN32
-// Processor time (user and system) a process has used so far, in ms, and its
-// voluntary context switches (each sleep that ended is one); 0 when it is gone.
+// Processor time a process has had so far, in ms (from the scheduler's
+// nanosecond count, else from the clock-tick counts), and its voluntary
+// context switches (each sleep that ended is one); 0 when it is gone.
 inline double processorMs(int pid) {
+    const std::string schedstat = readWholeFile("/proc/" + std::to_string(pid) + "/schedstat");
+    if (!schedstat.empty()) return static_cast<double>(std::strtoull(schedstat.c_str(), nullptr, 10)) / 1e6;
     std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
@@ -197,6 +200,13 @@ inline long voluntarySwitches(int pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
     return 0;
+}
+
+// True while the process waits in the futex system call (an idle engine
+// child sleeping on its master's busy word: its set-up is done).
+inline bool waitsOnFutex(int pid) {
+    const std::string call = readWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+    return !call.empty() && std::atoi(call.c_str()) == 202;  // x86-64 futex
 }
 
 // Link targets of a process's descriptors, by descriptor number.
