@@ -23,12 +23,12 @@ using namespace eval_terms;
 template <int Us, bool HardwarePop>
 void sideSetUp(EvalWork& w) {
     constexpr int Them = Us ^ 1;
-    Bitboard ourPawns = pieces<Us>(WhitePawn);
+    Bitboard ourPawns = pieces<Us>(w, WhitePawn);
     Bitboard pushes = Us == White ? ourPawns << 8 : ourPawns >> 8;
     addTerm<Us>(w.score, -makeScore(5, 12) * popCount<HardwarePop>(pushes & w.occupied));
     w.kingAttack[Us] = (w.pawnAttacks[Us] & w.kingZone[Them]) ? 1 : 0;
-    w.safe[Us] = ~board.bitboards[WhitePieces + Us] & ~w.pawnAttacks[Them];
-    if (w.kingZone[Us] & pieces<Them>(WhitePawn) & ~w.pawnAttacks[Them]) addTerm<Us>(w.score, makeScore(0, 5));
+    w.safe[Us] = ~w.pieces[WhitePieces + Us] & ~w.pawnAttacks[Them];
+    if (w.kingZone[Us] & pieces<Them>(w, WhitePawn) & ~w.pawnAttacks[Them]) addTerm<Us>(w.score, makeScore(0, 5));
 }
 
 // Gain of the quiet move that led here: how far it moved the evaluation.
@@ -67,30 +67,31 @@ void evaluateWith() {
     st->evalKey = st->key;
 
     EvalWork w;
+    std::memcpy(w.pieces, board.bitboards, sizeof w.pieces);
     w.kingSq[White] = kingSquare(White);
     w.kingSq[Black] = kingSquare(Black);
     w.occupied = occupancy();
     w.kingZone[White] = kingAttacks[w.kingSq[White]];
     w.kingZone[Black] = kingAttacks[w.kingSq[Black]];
-    w.pawnAttacks[White] = pawnAttackSet<White>(board.bitboards[WhitePawn]);
-    w.pawnAttacks[Black] = pawnAttackSet<Black>(board.bitboards[BlackPawn]);
+    w.pawnAttacks[White] = pawnAttackSet<White>(w.pieces[WhitePawn]);
+    w.pawnAttacks[Black] = pawnAttackSet<Black>(w.pieces[BlackPawn]);
     w.attacks[White] = w.pawnAttacks[White];
     w.attacks[Black] = w.pawnAttacks[Black];
     w.passedPawns = w.kingBlockers[White] = w.kingBlockers[Black] = 0;
-    w.threatened = (board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn] & w.pawnAttacks[Black]) |
-                   (board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn] & w.pawnAttacks[White]);
+    w.threatened = (w.pieces[WhitePieces] & ~w.pieces[WhitePawn] & w.pawnAttacks[Black]) |
+                   (w.pieces[BlackPieces] & ~w.pieces[BlackPawn] & w.pawnAttacks[White]);
     w.score = st->psqScore;
 
     sideSetUp<White, HardwarePop>(w);
     queens<White, HardwarePop>(w, st);
     rooks<White, HardwarePop>(w, st);
-    w.safe[White] |= board.bitboards[BlackPieces] & ~board.bitboards[BlackPawn];
+    w.safe[White] |= w.pieces[BlackPieces] & ~w.pieces[BlackPawn];
     knights<White, HardwarePop>(w);
 
     sideSetUp<Black, HardwarePop>(w);
     queens<Black, HardwarePop>(w, st);
     rooks<Black, HardwarePop>(w, st);
-    w.safe[Black] |= board.bitboards[WhitePieces] & ~board.bitboards[WhitePawn];
+    w.safe[Black] |= w.pieces[WhitePieces] & ~w.pieces[WhitePawn];
     knights<Black, HardwarePop>(w);
 
     PawnEntry* pawns = probePawnEntry<HardwarePop>();

@@ -10,6 +10,7 @@
 
 // Working values of one evaluation; the score is White's point of view.
 struct EvalWork {
+    Bitboard pieces[16];  // the board's sets, copied: stores elsewhere cannot touch them
     PackedScore score;
     int32_t kingAttack[2];  // [c]: c's attack on the enemy king, weight << 16 | count
     int kingSq[2];
@@ -31,25 +32,25 @@ namespace eval_terms {
 constexpr int32_t attackUnit(int weight) { return weight * 65536 + 1; }
 
 template <int Us>
-inline Bitboard pieces(int code) {
-    return board.bitboards[code + Us];
+inline Bitboard pieces(const EvalWork& w, int code) {
+    return w.pieces[code + Us];
 }
 template <int Us>
-inline Bitboard bishops() {
-    return board.bitboards[WhiteLightBishop + Us] | board.bitboards[WhiteDarkBishop + Us];
+inline Bitboard bishops(const EvalWork& w) {
+    return w.pieces[WhiteLightBishop + Us] | w.pieces[WhiteDarkBishop + Us];
 }
 template <int Us>
-inline Bitboard minors() {
-    return board.bitboards[WhiteKnight + Us] | bishops<Us>();
+inline Bitboard minors(const EvalWork& w) {
+    return w.pieces[WhiteKnight + Us] | bishops<Us>(w);
 }
 
 // Outpost square for Us: files b-g, relative ranks 4-6, no enemy pawn able to chase it away.
 template <int Us>
-inline bool outpostSquare(int s) {
+inline bool outpostSquare(const EvalWork& w, int s) {
     constexpr int Them = Us ^ 1;
     constexpr Bitboard Zone = Us == White ? 0x00007E7E7E000000ULL : 0x0000007E7E7E0000ULL;
     // Adjacent files strictly ahead of s are those from the square in front of it on (one lookup).
-    return (Zone & squareBit(s)) && !(pieces<Them>(WhitePawn) & adjacentFilesAhead[Us][forwardSquare<Us>(s)]);
+    return (Zone & squareBit(s)) && !(pieces<Them>(w, WhitePawn) & adjacentFilesAhead[Us][forwardSquare<Us>(s)]);
 }
 
 // A slider of Us on `from` with exactly one piece between it and the enemy king.
@@ -67,15 +68,15 @@ inline void loneBlocker(EvalWork& w, int from, int row) {
 template <int Us>
 inline bool reachesTarget(const EvalWork& w, Bitboard a) {
     constexpr int Them = Us ^ 1;
-    return (a & ((board.bitboards[WhitePieces + Them] & w.safe[Us]) | w.kingZone[Them])) != 0;
+    return (a & ((w.pieces[WhitePieces + Them] & w.safe[Us]) | w.kingZone[Them])) != 0;
 }
 
 template <int Us, bool HardwarePop>
 void queens(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
-    Bitboard theirPieces = board.bitboards[WhitePieces + Them];
-    Bitboard theirKing = pieces<Them>(WhiteKing);
-    for (Bitboard b = pieces<Us>(WhiteQueen); b;) {
+    Bitboard theirPieces = w.pieces[WhitePieces + Them];
+    Bitboard theirKing = pieces<Them>(w, WhiteKing);
+    for (Bitboard b = pieces<Us>(w, WhiteQueen); b;) {
         int q = popLowest(b);
         Bitboard a = st->sliderAttacks[q];
         w.attacks[Us] |= a;
@@ -85,7 +86,7 @@ void queens(EvalWork& w, const PositionState* st) {
         if (zoneHits) {
             w.kingAttack[Us] += attackUnit(40);
             // Batteries: a bishop or rook next in line with the queen adds to the attack count.
-            Bitboard partners = a & ((bishops<Us>() & diagLines[q]) | (pieces<Us>(WhiteRook) & orthoLines[q]));
+            Bitboard partners = a & ((bishops<Us>(w) & diagLines[q]) | (pieces<Us>(w, WhiteRook) & orthoLines[q]));
             if (partners)
                 for (Bitboard z = zoneHits; z;)
                     if (line[q][popLowest(z)] & partners) w.kingAttack[Us] += 1;
@@ -95,8 +96,8 @@ void queens(EvalWork& w, const PositionState* st) {
         if (a & w.safe[Us] & theirPieces) s += makeScore(4, 4);
         s += makeScore(2, 4) * popCount<HardwarePop>(a & w.safe[Us]);
         if (relativeRank<Us>(q) == 6 &&
-            ((pieces<Them>(WhitePawn) | theirKing) & (relativeRankMask<Us>(6) | relativeRankMask<Us>(7)))) {
-            if ((a & pieces<Us>(WhiteRook) & relativeRankMask<Us>(6)) && (theirKing & relativeRankMask<Us>(7)))
+            ((pieces<Them>(w, WhitePawn) | theirKing) & (relativeRankMask<Us>(6) | relativeRankMask<Us>(7)))) {
+            if ((a & pieces<Us>(w, WhiteRook) & relativeRankMask<Us>(6)) && (theirKing & relativeRankMask<Us>(7)))
                 s += makeScore(-3, 32);
             else
                 s += makeScore(-5, 19);
@@ -108,11 +109,11 @@ void queens(EvalWork& w, const PositionState* st) {
 template <int Us, bool HardwarePop>
 void rooks(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
-    Bitboard ourPawns = pieces<Us>(WhitePawn);
-    Bitboard theirPawns = pieces<Them>(WhitePawn);
-    Bitboard theirKing = pieces<Them>(WhiteKing);
-    Bitboard ourHeavies = pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen);
-    for (Bitboard b = pieces<Us>(WhiteRook); b;) {
+    Bitboard ourPawns = pieces<Us>(w, WhitePawn);
+    Bitboard theirPawns = pieces<Them>(w, WhitePawn);
+    Bitboard theirKing = pieces<Them>(w, WhiteKing);
+    Bitboard ourHeavies = pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen);
+    for (Bitboard b = pieces<Us>(w, WhiteRook); b;) {
         int r = popLowest(b);
         Bitboard a = st->sliderAttacks[r];
         w.attacks[Us] |= a;
@@ -129,15 +130,15 @@ void rooks(EvalWork& w, const PositionState* st) {
         }
         if (a & w.kingZone[Us]) s += makeScore(3, 1);
         if (a & theirPawns & w.safe[Us]) s += makeScore(2, 3);
-        if (a & minors<Them>() & w.safe[Us]) s += makeScore(4, 5);
-        w.threatened |= a & pieces<Them>(WhiteQueen);
+        if (a & minors<Them>(w) & w.safe[Us]) s += makeScore(4, 5);
+        w.threatened |= a & pieces<Them>(w, WhiteQueen);
 
         Bitboard ahead = frontSpan[Us][r];
         if (!(ahead & ourPawns)) {
             PackedScore file = makeScore(4, 0);
             if (!(ahead & theirPawns)) {
                 file = makeScore(23, 15);
-                Bitboard guarded = ahead & minors<Them>() & w.pawnAttacks[Them];
+                Bitboard guarded = ahead & minors<Them>(w) & w.pawnAttacks[Them];
                 if (guarded) {
                     int x = nearestSquare<Us>(guarded);
                     file = (ourPawns & adjacentFiles[fileOf(x)] & ranksBehind<Us>(rankOf(x))) ? makeScore(22, 6)
@@ -151,7 +152,7 @@ void rooks(EvalWork& w, const PositionState* st) {
             s += file;
         }
 
-        if (outpostSquare<Us>(r) && (w.pawnAttacks[Us] & squareBit(r)))
+        if (outpostSquare<Us>(w, r) && (w.pawnAttacks[Us] & squareBit(r)))
             s += reachesTarget<Us>(w, a & rankMask[rankOf(r)]) ? makeScore(4, 6) : makeScore(1, 2);
 
         int rr = relativeRank<Us>(r);
@@ -174,7 +175,7 @@ void rooks(EvalWork& w, const PositionState* st) {
 template <int Us, bool HardwarePop>
 void knights(EvalWork& w) {
     constexpr int Them = Us ^ 1;
-    for (Bitboard b = pieces<Us>(WhiteKnight); b;) {
+    for (Bitboard b = pieces<Us>(w, WhiteKnight); b;) {
         int n = popLowest(b);
         Bitboard a = knightAttacks[n];
         w.attacks[Us] |= a;
@@ -182,11 +183,11 @@ void knights(EvalWork& w) {
 
         PackedScore s = makeScore(6, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(n)) & w.safe[Us]);
         if (a & w.kingZone[Us]) s += makeScore(4, 2);
-        if (a & pieces<Them>(WhitePawn) & w.safe[Us]) s += makeScore(3, 4);
-        if (a & bishops<Them>()) s += makeScore(5, 5);
-        w.threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+        if (a & pieces<Them>(w, WhitePawn) & w.safe[Us]) s += makeScore(3, 4);
+        if (a & bishops<Them>(w)) s += makeScore(5, 5);
+        w.threatened |= a & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen));
 
-        if (outpostSquare<Us>(n)) {
+        if (outpostSquare<Us>(w, n)) {
             if (!(w.pawnAttacks[Us] & squareBit(n))) s += makeScore(12, 2);
             else if (!reachesTarget<Us>(w, a)) s += makeScore(21, 9);
             else {
@@ -201,19 +202,19 @@ void knights(EvalWork& w) {
 template <int Us, bool HardwarePop>
 void bishopTerms(EvalWork& w, const PositionState* st) {
     constexpr int Them = Us ^ 1;
-    Bitboard theirPawns = pieces<Them>(WhitePawn);
-    for (Bitboard b = bishops<Us>(); b;) {
+    Bitboard theirPawns = pieces<Them>(w, WhitePawn);
+    for (Bitboard b = bishops<Us>(w); b;) {
         int sq = popLowest(b);
         Bitboard a = st->sliderAttacks[sq];
         w.attacks[Us] |= a;
-        if (diagLines[sq] & pieces<Them>(WhiteKing)) loneBlocker<Us>(w, sq, PinBishop);
+        if (diagLines[sq] & pieces<Them>(w, WhiteKing)) loneBlocker<Us>(w, sq, PinBishop);
         if (a & w.kingZone[Them]) w.kingAttack[Us] += attackUnit(15);
 
         PackedScore s = makeScore(5, 3) * popCount<HardwarePop>(a & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
         if (a & w.kingZone[Us]) s += makeScore(2, 1);
         if (a & theirPawns & w.safe[Us]) s += makeScore(3, 4);
-        if (a & pieces<Them>(WhiteKnight)) s += makeScore(5, 5);
-        w.threatened |= a & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen));
+        if (a & pieces<Them>(w, WhiteKnight)) s += makeScore(5, 5);
+        w.threatened |= a & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen));
 
         // Own pawns on the bishop's colour hem it in; enemy ones ahead are targets.
         bool light = isLightSquare(sq);
@@ -225,7 +226,7 @@ void bishopTerms(EvalWork& w, const PositionState* st) {
         Bitboard colour = light ? LightSquares : ~LightSquares;
         s += makeScore(0, 2) * popCount<HardwarePop>(theirPawns & colour & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
 
-        if (outpostSquare<Us>(sq) && (w.pawnAttacks[Us] & squareBit(sq)))
+        if (outpostSquare<Us>(w, sq) && (w.pawnAttacks[Us] & squareBit(sq)))
             s += reachesTarget<Us>(w, a) ? makeScore(7, 13) : makeScore(4, 9);
         addTerm<Us>(w.score, s);
     }
@@ -238,26 +239,26 @@ void kingAttack(EvalWork& w) {
     int32_t acc = w.kingAttack[Us];
     int count = acc & 0xFFFF;
     int weight = acc >> 16;
-    bool queen = pieces<Us>(WhiteQueen) != 0;
+    bool queen = pieces<Us>(w, WhiteQueen) != 0;
     if (count >= 2 && queen)
         weight += 32 * popCount<HardwarePop>(w.attacks[Us] & w.kingZone[Them] & ~w.attacks[Them]);
     int danger = ((KingAttackScale[count < 15 ? count : 15] * weight) >> 3) +
                  (Us == White ? w.pawns->blackShelter : w.pawns->whiteShelter);
     if (!queen)
         danger = danger *
-                 popCount<HardwarePop>(minors<Us>() | pieces<Us>(WhiteRook)) / 8;
+                 popCount<HardwarePop>(minors<Us>(w) | pieces<Us>(w, WhiteRook)) / 8;
     addTerm<Us>(w.score, danger);
 }
 
 template <int Us, bool HardwarePop>
 void passedPawns(EvalWork& w) {
     constexpr int Them = Us ^ 1;
-    Bitboard ourPawns = pieces<Us>(WhitePawn);
-    Bitboard theirPawns = pieces<Them>(WhitePawn);
-    Bitboard ourPieces = board.bitboards[WhitePieces + Us];
-    Bitboard theirPieces = board.bitboards[WhitePieces + Them];
-    bool ourMinorsOrQueen = (minors<Us>() | pieces<Us>(WhiteQueen)) != 0;
-    bool ourMinorsOrRook = (minors<Us>() | pieces<Us>(WhiteRook)) != 0;
+    Bitboard ourPawns = pieces<Us>(w, WhitePawn);
+    Bitboard theirPawns = pieces<Them>(w, WhitePawn);
+    Bitboard ourPieces = w.pieces[WhitePieces + Us];
+    Bitboard theirPieces = w.pieces[WhitePieces + Them];
+    bool ourMinorsOrQueen = (minors<Us>(w) | pieces<Us>(w, WhiteQueen)) != 0;
+    bool ourMinorsOrRook = (minors<Us>(w) | pieces<Us>(w, WhiteRook)) != 0;
     int files = Us == White ? w.pawns->whitePassedFiles : w.pawns->blackPassedFiles;
     while (files) {
         int f = __builtin_ctz(files);
@@ -270,8 +271,8 @@ void passedPawns(EvalWork& w) {
         if (r < 3) continue;
 
         Bitboard behind = rookAttacks(p, w.occupied) & frontSpan[Them][p];
-        bool ownBehind = (behind & (pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen))) != 0;
-        bool enemyBehind = (behind & (pieces<Them>(WhiteRook) | pieces<Them>(WhiteQueen))) != 0;
+        bool ownBehind = (behind & (pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen))) != 0;
+        bool enemyBehind = (behind & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen))) != 0;
         int connected = 0;
         for (Bitboard n = kingAttacks[p] & ~fileMask[f] & ourPawns; n;) {
             int x = popLowest(n);
@@ -281,8 +282,8 @@ void passedPawns(EvalWork& w) {
         Bitboard ahead = frontSpan[Us][p];
         PackedScore s = 0;
         if (!ourMinorsOrQueen) {
-            if (r == 6 && (ahead & pieces<Us>(WhiteRook))) s -= makeScore(100, 100);
-            if ((ahead & pieces<Them>(WhiteKing)) && (fileMask[f] & pieces<Them>(WhiteRook)))
+            if (r == 6 && (ahead & pieces<Us>(w, WhiteRook))) s -= makeScore(100, 100);
+            if ((ahead & pieces<Them>(w, WhiteKing)) && (fileMask[f] & pieces<Them>(w, WhiteRook)))
                 s -= makeScore(0, 1 << (r - 1));
         }
         if (!enemyBehind || connected > 0) {
@@ -295,8 +296,8 @@ void passedPawns(EvalWork& w) {
             }
         }
         if (!ourMinorsOrRook) {
-            if (r == 6 && (ahead & pieces<Us>(WhiteQueen))) s -= makeScore(10, 10);
-            if (pieces<Us>(WhiteQueen) && !(minors<Them>() | pieces<Them>(WhiteRook))) s += PassedQueenRace[r];
+            if (r == 6 && (ahead & pieces<Us>(w, WhiteQueen))) s -= makeScore(10, 10);
+            if (pieces<Us>(w, WhiteQueen) && !(minors<Them>(w) | pieces<Them>(w, WhiteRook))) s += PassedQueenRace[r];
         }
         addTerm<Us>(w.score, s);
     }
@@ -306,15 +307,15 @@ void passedPawns(EvalWork& w) {
 template <int Us, bool HardwarePop>
 void threatsAndKingFile(EvalWork& w) {
     constexpr int Them = Us ^ 1;
-    Bitboard ourPieces = board.bitboards[WhitePieces + Us];
+    Bitboard ourPieces = w.pieces[WhitePieces + Us];
     w.threatened |= ourPieces & w.attacks[Them] & ~w.attacks[Us];
     int m = popCount<HardwarePop>(ourPieces & w.threatened);
     if (m == 1) addTerm<Us>(w.score, -makeScore(5, 5));
     else if (m >= 2) addTerm<Us>(w.score, -(makeScore(25, 35) + makeScore(5, 5) * (m - 2)));
 
     Bitboard kingFile = fileMask[fileOf(w.kingSq[Them])];
-    if (kingFile & (pieces<Us>(WhiteRook) | pieces<Us>(WhiteQueen)))
-        addTerm<Us>(w.score, (kingFile & (board.bitboards[WhitePawn] | board.bitboards[BlackPawn])) ? makeScore(0, 5)
+    if (kingFile & (pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen)))
+        addTerm<Us>(w.score, (kingFile & (w.pieces[WhitePawn] | w.pieces[BlackPawn])) ? makeScore(0, 5)
                                                                                                    : makeScore(5, 5));
 }
 
