@@ -11,6 +11,23 @@ namespace {
 
 inline uint32_t keyLowOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
+// Mate scores count plies from the root; the tables keep them counted from
+// the stored node, so that a position reached by a shorter or longer path, or
+// in a later search, reads the distance to its own mate and not another's.
+inline int nodePly() { return static_cast<int>(currentState - stateStack); }
+inline int16_t toStored(int value) {
+    const int ply = nodePly();
+    if (value > MateBound) value = std::min(value + ply, MateScore);
+    else if (value < -MateBound) value = std::max(value - ply, -MateScore);
+    return static_cast<int16_t>(value);
+}
+inline int16_t fromStored(int value) {
+    const int ply = nodePly();
+    if (value > MateBound) return static_cast<int16_t>(value - ply);
+    if (value < -MateBound) return static_cast<int16_t>(value + ply);
+    return static_cast<int16_t>(value);
+}
+
 // The matching entry of the bucket with its date refreshed, or nullptr.
 template <typename Entry>
 Entry* matchingEntry(Entry* bucket, uint32_t keyLow) {
@@ -61,10 +78,13 @@ bool probeTrans(TransEntry& entry) {
     const TransEntry* e = matchingEntry(transBucket(key), keyLowOf(key));
     if (!e) return false;
     entry = *e;
+    entry.low = fromStored(entry.low);
+    entry.high = fromStored(entry.high);
     return true;
 }
 
 void storeUpper(int value, int depth) {
+    value = toStored(value);
     uint64_t key = currentState->key;
     TransEntry* victim;
     TransEntry* e = findTrans(key, victim);
@@ -87,6 +107,7 @@ void storeUpper(int value, int depth) {
 }
 
 void storeLower(Move move, int value, int depth) {
+    value = toStored(value);
     uint64_t key = currentState->key;
     TransEntry* victim;
     TransEntry* e = findTrans(key, victim);
@@ -112,6 +133,8 @@ void storeLower(Move move, int value, int depth) {
 }
 
 void storePv(Move move, int value, int depth, int singularBound, int singularDepth, int nodes) {
+    value = toStored(value);
+    singularBound = toStored(singularBound);
     uint64_t key = currentState->key;
     PvEntry* victim;
     PvEntry* e = findPv(key, victim);
@@ -160,6 +183,8 @@ bool probePv(PvEntry& entry) {
     const PvEntry* e = matchingEntry(pvBucket(key), keyLowOf(key));
     if (!e) return false;
     entry = *e;
+    entry.value = fromStored(entry.value);
+    entry.singularBound = fromStored(entry.singularBound);
     storeLower(entry.move, entry.value, entry.depth);
     storeUpper(entry.value, entry.depth);
     return true;
@@ -171,6 +196,8 @@ bool peekPv(uint64_t key, PvEntry& entry) {
         const PvEntry e = bucket[i];
         if (e.keyLow == keyLowOf(key)) {
             entry = e;
+            entry.value = fromStored(entry.value);
+            entry.singularBound = fromStored(entry.singularBound);
             return true;
         }
     }

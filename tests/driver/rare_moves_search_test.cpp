@@ -62,3 +62,25 @@ TEST_F(RareMoveTest, EnPassantThatBlocksTheCheckIsTheOnlyMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kings and rook triangulate: one position is reached by paths of different
+// lengths, and a mate stored from the shorter path must not shorten the mate
+// of the longer one. The shortest mate here is in 6; every claim must be at
+// least that long.
+TEST_F(RareMoveTest, TranspositionsNeverShortenAMate) {
+    engine.send("position fen 8/8/1k2K3/2R2P2/8/8/8/8 w - - 0 1");
+    engine.send("go depth 17");
+    std::vector<std::string> lines = untilBestMove();
+    int claims = 0;
+    for (const std::string& line : lines) {
+        size_t at = line.find(" score mate ");
+        if (at == std::string::npos || !startsWith(line, "info depth ")) continue;
+        ++claims;
+        EXPECT_GE(std::atoi(line.c_str() + at + 12), 6) << line;
+    }
+    EXPECT_GT(claims, 0);
+}
+
+}  // namespace

@@ -375,6 +375,33 @@ TEST_F(HashTableTest, ClearingZeroesBothTablesAndRestartsTheDate) {
     EXPECT_EQ(transTable[transTableEntries - 1].keyLow, 0u);
 }
 
+// Mate scores are kept relative to the stored node: read at another ply, the
+// same entry gives the same distance from that node, not from the root.
+TEST_F(HashTableTest, MateScoresKeepTheirDistanceFromTheNode) {
+    currentState = &stateStack[3];
+    currentState->key = KeyA;
+    storeLower(M1, MateScore - 7, 10);  // mates 4 plies below a node at ply 3
+    storePv(M1, MateScore - 7, 10, 0, 0, 1);
+    currentState->key = sameBucket(0xBBBB);
+    storeUpper(-MateScore + 9, 10);  // mated 6 plies below it
+    stateStack[5].key = sameBucket(0xBBBB);
+    currentState = &stateStack[5];
+    TransEntry entry;
+    ASSERT_TRUE(probeTrans(entry));
+    EXPECT_EQ(entry.high, -MateScore + 11);
+    currentState->key = KeyA;
+    ASSERT_TRUE(probeTrans(entry));
+    EXPECT_EQ(entry.low, MateScore - 9);
+    PvEntry pv;
+    ASSERT_TRUE(peekPv(KeyA, pv));
+    EXPECT_EQ(pv.value, MateScore - 9);
+    // Ordinary scores are not touched.
+    storeLower(M1, 250, 12);
+    ASSERT_TRUE(probeTrans(entry));
+    EXPECT_EQ(entry.low, 250);
+    currentState = &stateStack[0];
+}
+
 // Leaves the tables as the other tests of this program found them.
 class HashMemoryTest : public ::testing::Test {
 protected:
