@@ -65,16 +65,7 @@ protected:
         return rest.substr(0, rest.find(' '));
     }
 
-    // The engine's own legal-move list of the current position, from its perft.
-    std::vector<std::string> legalMoves() {
-        std::vector<std::string> moves;
-        for (const std::string& line : engine.exchange("perft 1")) {
-            size_t colon = line.find(':');
-            if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
-                moves.push_back(line.substr(0, colon));
-        }
-        return moves;
-    }
+    std::vector<std::string> legalMoves() { return ::legalMoves(engine); }
 
     void expectLegal(const std::string& move) {
         std::vector<std::string> moves = legalMoves();

@@ -94,16 +94,6 @@ std::string lastScore(const std::vector<std::string>& lines) {
     return "<no pv line>";
 }
 
-// The engine's own legal moves of the current position, from its perft.
-std::vector<std::string> legalMoves(EngineProcess& engine) {
-    std::vector<std::string> moves;
-    for (const std::string& line : engine.exchange("perft 1")) {
-        size_t colon = line.find(':');
-        if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
-            moves.push_back(line.substr(0, colon));
-    }
-    return moves;
-}
 
 // Children exactly as launched: the program itself, "child <master> <slot>"
 // with slots 1..n, the null device as standard streams, and no descriptor but

@@ -60,3 +60,21 @@ std::vector<std::string> EngineProcess::exchange(const std::string& command, int
     lines.pop_back();
     return lines;
 }
+
+bool EngineProcess::takePendingLine(std::string& line) {
+    size_t end = pending_.find('\n');
+    if (end == std::string::npos) return false;
+    line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return true;
+}
+
+std::vector<std::string> legalMoves(EngineProcess& engine) {
+    std::vector<std::string> moves;
+    for (const std::string& line : engine.exchange("perft 1")) {
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
+            moves.push_back(line.substr(0, colon));
+    }
+    return moves;
+}

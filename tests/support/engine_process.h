@@ -73,6 +73,8 @@ public:
     void kill(int signalNumber = SIGKILL);
 
 private:
+    // Takes the first whole line out of pending_; false when none is complete.
+    bool takePendingLine(std::string& line);
     std::vector<std::string> readUntilMatch(const std::string& text, bool prefixOnly, int timeoutMs);
 
     int pid_ = -1;
@@ -88,3 +90,6 @@ private:
     bool exited_ = false;
     int status_ = -1;
 };
+
+// The engine's own legal moves of its current position, from its "perft 1".
+std::vector<std::string> legalMoves(EngineProcess& engine);

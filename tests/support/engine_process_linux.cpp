@@ -94,12 +94,7 @@ void EngineProcess::closeOutput() {
 std::optional<std::string> EngineProcess::readLine(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return line;
-        }
+        if (std::string line; takePendingLine(line)) return line;
         if (output_ < 0) return std::nullopt;
         int left = msUntil(deadline);
         if (left <= 0) return std::nullopt;
