@@ -303,15 +303,25 @@ void passedPawns(EvalWork& w) {
     }
 }
 
+// By the number of a side's pieces left hanging, looked up: the count goes
+// from 0 to 1 or more from one node to the next, which a jump predicts badly.
+// Sized for any count the board can hold.
+constexpr struct HangingTable {
+    PackedScore penalty[65];
+    constexpr HangingTable() : penalty{} {
+        penalty[1] = -makeScore(5, 5);
+        for (int m = 2; m <= 64; ++m) penalty[m] = -(makeScore(25, 35) + makeScore(5, 5) * (m - 2));
+    }
+    constexpr PackedScore operator[](int m) const { return penalty[m]; }
+} HangingPenalty;
+
 // Pieces left hanging, and heavy pieces on the enemy king's file.
 template <int Us, bool HardwarePop>
 void threatsAndKingFile(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPieces = w.pieces[WhitePieces + Us];
     w.threatened |= ourPieces & w.attacks[Them] & ~w.attacks[Us];
-    int m = popCount<HardwarePop>(ourPieces & w.threatened);
-    if (m == 1) addTerm<Us>(w.score, -makeScore(5, 5));
-    else if (m >= 2) addTerm<Us>(w.score, -(makeScore(25, 35) + makeScore(5, 5) * (m - 2)));
+    addTerm<Us>(w.score, HangingPenalty[popCount<HardwarePop>(ourPieces & w.threatened)]);
 
     Bitboard kingFile = fileMask[fileOf(w.kingSq[Them])];
     if (kingFile & (pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen)))
