@@ -24,6 +24,10 @@ struct EvalWork {
     Bitboard threatened;
     Bitboard kingBlockers[2];  // [c]: lone blockers in front of c's king
     Bitboard passedPawns;
+    // Unions of the copied sets that many terms ask for, formed once.
+    Bitboard bishopSet[2];
+    Bitboard minorSet[2];
+    Bitboard heavySet[2];  // rooks and queens
     const PawnEntry* pawns;
 };
 
@@ -37,15 +41,22 @@ inline Bitboard pieces(const EvalWork& w, int code) {
 }
 template <int Us>
 inline Bitboard bishops(const EvalWork& w) {
-    return w.pieces[WhiteLightBishop + Us] | w.pieces[WhiteDarkBishop + Us];
+    return w.bishopSet[Us];
 }
 template <int Us>
 inline Bitboard minors(const EvalWork& w) {
-    return w.pieces[WhiteKnight + Us] | bishops<Us>(w);
+    return w.minorSet[Us];
 }
 template <int Us>
 inline Bitboard heavies(const EvalWork& w) {
-    return w.pieces[WhiteRook + Us] | w.pieces[WhiteQueen + Us];
+    return w.heavySet[Us];
+}
+inline void formUnions(EvalWork& w) {
+    for (int c = White; c <= Black; ++c) {
+        w.bishopSet[c] = w.pieces[WhiteLightBishop + c] | w.pieces[WhiteDarkBishop + c];
+        w.minorSet[c] = w.pieces[WhiteKnight + c] | w.bishopSet[c];
+        w.heavySet[c] = w.pieces[WhiteRook + c] | w.pieces[WhiteQueen + c];
+    }
 }
 
 // Outpost square for Us: files b-g, relative ranks 4-6, no enemy pawn able to chase it away.
