@@ -145,41 +145,55 @@ PackedScore pawnSide(PawnEntry* entry, KingProximity& proximity) {
     Bitboard nextLeftAhead = (fillBehind<Us>(ourPawns) << 1) & ~FileA;
     score += makeScore(-4, -5) * popCount<HardwarePop>(ourPawns & twoLeft & ~nextLeftAhead);
 
+    // Doubled, isolated and blocked pawns as set operations: for a new
+    // structure (a miss of the pawn hash) these tests would go either way from
+    // pawn to pawn.
+    constexpr Bitboard FileH = FileA << 7;
+    auto aheadOnFile = [](Bitboard x) { return fillBehind<Us>(Us == White ? x >> 8 : x << 8); };   // a man of x ahead
+    auto behindOnFile = [](Bitboard x) { return fillBehind<Them>(Us == White ? x << 8 : x >> 8); };  // a man of x behind
+    auto sideways = [](Bitboard x) { return ((x << 1) & ~FileA) | ((x >> 1) & ~FileH); };
+    Bitboard isolated = ourPawns & ~sideways(fillBehind<Us>(ourPawns) | fillBehind<Them>(ourPawns));
+    // Neighbours all stand ahead: the pawn cannot be defended as it advances.
+    Bitboard unsupported = ourPawns & ~fillBehind<Them>(sideways(ourPawns));
+    Bitboard blocked = ourPawns & aheadOnFile(allPawns);
+    Bitboard open = ourPawns & ~blocked;
+    Bitboard ownBehind = behindOnFile(ourPawns);
+    Bitboard doubled = ourPawns & (aheadOnFile(ourPawns) | ownBehind);
+    auto count = [](Bitboard x) { return popCount<HardwarePop>(x); };
+    score += makeScore(-2, -11) * count(blocked & doubled & isolated) +
+             makeScore(0, -1) * count(blocked & doubled & ~isolated) + makeScore(-2, -6) * count(blocked & isolated) +
+             makeScore(-6, -7) * count(open & ownBehind & isolated) +
+             makeScore(-6, -4) * count(open & ownBehind & ~isolated) + makeScore(-14, -16) * count(open & isolated);
+
+    // Backward pawns: neighbours, but all of them ahead.
+    for (Bitboard b = unsupported & ~isolated; b;) {
+        int s = popLowest(b);
+        Bitboard ahead = frontSpan[Us][s];
+        Bitboard supportSquares = ahead & ourAttacks;
+        if (hasSquare(blocked, s)) {
+            if (supportComesLate<Us>(supportSquares, ahead & (allPawns | theirAttacks))) score += makeScore(0, -2);
+        } else if (ahead & theirAttacks) {
+            if (supportComesLate<Us>(supportSquares, ahead & theirAttacks)) score += makeScore(-13, -13);
+        }
+    }
+
     int light = 0, total = 0, passedFiles = 0;
-    Bitboard passedSoFar = 0;
     for (Bitboard b = ourPawns; b;) {
         int s = popLowest(b);
-        int f = fileOf(s);
-        int r = relativeRank<Us>(s);
         proximity.nearest[Us] = std::min(proximity.nearest[Us], kingDistance<Us>(ourKing, s));
         proximity.nearest[Them] = std::min(proximity.nearest[Them], kingDistance<Us>(theirKing, s));
         // Summed without a jump: the square colours of a new structure follow no pattern.
         int weight = PawnSquareWeight[s];
         total += weight;
         light += weight & -static_cast<int>(isLightSquare(s));
+    }
 
-        Bitboard ahead = frontSpan[Us][s];
-        bool isolated = !(ourPawns & adjacentFiles[f]);
-        // Neighbours all stand ahead: the pawn cannot be defended as it advances.
-        bool unsupported = !(ourPawns & adjacentFiles[f] & ~ranksAhead<Us>(rankOf(s)));
-        Bitboard supportSquares = ahead & ourAttacks;
-        if (ahead & allPawns) {
-            if (ourPawns & fileMask[f] & ~squareBit(s)) score += isolated ? makeScore(-2, -11) : makeScore(0, -1);
-            if (isolated) {
-                score += makeScore(-2, -6);
-            } else if (unsupported) {
-                if (supportComesLate<Us>(supportSquares, ahead & (allPawns | theirAttacks))) score += makeScore(0, -2);
-            }
-            continue;
-        }
-
-        if (ourPawns & frontSpan[Them][s]) score += isolated ? makeScore(-6, -7) : makeScore(-6, -4);
-        if (isolated) {
-            score += makeScore(-14, -16);
-        } else if (unsupported && (ahead & theirAttacks)) {
-            if (supportComesLate<Us>(supportSquares, ahead & theirAttacks)) score += makeScore(-13, -13);
-        }
-
+    // Passed and unopposed pawns among those with no pawn ahead, lowest square first.
+    Bitboard passedSoFar = 0;
+    for (Bitboard b = open; b;) {
+        int s = popLowest(b);
+        int f = fileOf(s);
+        int r = relativeRank<Us>(s);
         Bitboard stoppers = theirPawns & adjacentFilesAhead[Us][s] & ranksAhead<Us>(rankOf(s));
         bool passed = !stoppers;
         if (stoppers) {
