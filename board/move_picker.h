@@ -2,6 +2,9 @@
 // staged move picker.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "board/position.h"
 
 // [piece code][destination]: high byte successes, low byte tries (never 0).
@@ -35,8 +38,20 @@ constexpr uint8_t StageChecks = 15;
 // pickFlags bit 0: hand out the remaining quiet moves in list order.
 constexpr uint8_t PickInListOrder = 1;
 
-// (256 x successes) / tries, 0..256.
-inline int historyRatio(uint16_t entry) { return (256 * (entry >> 8)) / (entry & 0xFF); }
+// ceil(2^24 / tries) for tries 1..255 (0 never occurs): the history ratio is
+// read for every quiet move generated, and a multiply is cheaper than a divide.
+inline constexpr auto HistoryReciprocals = [] {
+    std::array<uint32_t, 256> r{};
+    for (uint32_t tries = 1; tries < 256; ++tries) r[tries] = ((1u << 24) + tries - 1) / tries;
+    return r;
+}();
+
+// (256 x successes) / tries, 0..256, exactly: rounding the reciprocal up adds
+// less than 1 / tries to the quotient, whose fraction is at most 1 - 1 / tries;
+// successes x reciprocal < 255 x 2^24 fits 32 bits.
+inline int historyRatio(uint16_t entry) {
+    return static_cast<int>(((entry >> 8) * HistoryReciprocals[entry & 0xFF]) >> 16);
+}
 
 // Quiet: destination empty and no en-passant or promotion flag.
 inline bool isQuietMove(Move m) { return board.squares[moveTo(m)] == 0 && !isSpecial(m); }

@@ -10,6 +10,9 @@ constexpr Bitboard LightSquares = 0x55AA55AA55AA55AAULL;
 
 inline int highestSquare(Bitboard b) { return 63 - __builtin_clzll(b); }
 
+// Is square s in b? One bit test, no shifted mask.
+constexpr bool hasSquare(Bitboard b, int s) { return (b >> s) & 1; }
+
 template <int Us>
 constexpr int relativeRank(int s) {
     return Us == White ? rankOf(s) : 7 - rankOf(s);

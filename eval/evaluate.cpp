@@ -68,6 +68,7 @@ void evaluateWith() {
 
     EvalWork w;
     std::memcpy(w.pieces, board.bitboards, sizeof w.pieces);
+    formUnions(w);
     w.kingSq[White] = kingSquare(White);
     w.kingSq[Black] = kingSquare(Black);
     w.occupied = occupancy();

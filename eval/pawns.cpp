@@ -95,6 +95,20 @@ int shelterDanger() {
     return danger;
 }
 
+// Squares on or behind (in Us's direction) a square of b on the same file.
+template <int Us>
+inline Bitboard fillBehind(Bitboard b) {
+    if constexpr (Us == White) {
+        b |= b >> 8;
+        b |= b >> 16;
+        return b | b >> 32;
+    } else {
+        b |= b << 8;
+        b |= b << 16;
+        return b | b << 32;
+    }
+}
+
 // Backward test: the first square ahead where own pawns could defend the pawn
 // lies beyond the first stop (a pawn or an enemy pawn attack). Having no
 // such square at all counts as beyond.
@@ -124,7 +138,14 @@ PackedScore pawnSide(PawnEntry* entry, KingProximity& proximity) {
     int files = fileSet(ourPawns);
     PackedScore score = makeScore(-6, -2) * popCount<HardwarePop>(static_cast<Bitboard>(files & ~(files << 1)));
 
-    int light = 0, dark = 0, passedFiles = 0;
+    // Pawns with an own pawn two files left on the same rank and none on the
+    // file between, on that rank or ahead: all at once, as set operations.
+    constexpr Bitboard FileA = 0x0101010101010101ULL;
+    Bitboard twoLeft = (ourPawns << 2) & ~(FileA | FileA << 1);
+    Bitboard nextLeftAhead = (fillBehind<Us>(ourPawns) << 1) & ~FileA;
+    score += makeScore(-4, -5) * popCount<HardwarePop>(ourPawns & twoLeft & ~nextLeftAhead);
+
+    int light = 0, total = 0, passedFiles = 0;
     Bitboard passedSoFar = 0;
     for (Bitboard b = ourPawns; b;) {
         int s = popLowest(b);
@@ -132,12 +153,10 @@ PackedScore pawnSide(PawnEntry* entry, KingProximity& proximity) {
         int r = relativeRank<Us>(s);
         proximity.nearest[Us] = std::min(proximity.nearest[Us], kingDistance<Us>(ourKing, s));
         proximity.nearest[Them] = std::min(proximity.nearest[Them], kingDistance<Us>(theirKing, s));
-        if (isLightSquare(s)) light += PawnSquareWeight[s];
-        else dark += PawnSquareWeight[s];
-
-        if (f >= 2 && (ourPawns & squareBit(s - 2)) &&
-            !(ourPawns & fileMask[f - 1] & ~ranksBehind<Us>(rankOf(s))))
-            score += makeScore(-4, -5);
+        // Summed without a jump: the square colours of a new structure follow no pattern.
+        int weight = PawnSquareWeight[s];
+        total += weight;
+        light += weight & -static_cast<int>(isLightSquare(s));
 
         Bitboard ahead = frontSpan[Us][s];
         bool isolated = !(ourPawns & adjacentFiles[f]);
@@ -191,6 +210,7 @@ PackedScore pawnSide(PawnEntry* entry, KingProximity& proximity) {
 
     if (kingAttacks[ourKing] & theirPawns & ~theirAttacks) score += makeScore(0, 5);
 
+    int dark = total - light;
     if constexpr (Us == White) {
         entry->whiteLight = static_cast<uint8_t>(light);
         entry->whiteDark = static_cast<uint8_t>(dark);

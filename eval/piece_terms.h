@@ -24,6 +24,10 @@ struct EvalWork {
     Bitboard threatened;
     Bitboard kingBlockers[2];  // [c]: lone blockers in front of c's king
     Bitboard passedPawns;
+    // Unions of the copied sets that many terms ask for, formed once.
+    Bitboard bishopSet[2];
+    Bitboard minorSet[2];
+    Bitboard heavySet[2];  // rooks and queens
     const PawnEntry* pawns;
 };
 
@@ -37,11 +41,22 @@ inline Bitboard pieces(const EvalWork& w, int code) {
 }
 template <int Us>
 inline Bitboard bishops(const EvalWork& w) {
-    return w.pieces[WhiteLightBishop + Us] | w.pieces[WhiteDarkBishop + Us];
+    return w.bishopSet[Us];
 }
 template <int Us>
 inline Bitboard minors(const EvalWork& w) {
-    return w.pieces[WhiteKnight + Us] | bishops<Us>(w);
+    return w.minorSet[Us];
+}
+template <int Us>
+inline Bitboard heavies(const EvalWork& w) {
+    return w.heavySet[Us];
+}
+inline void formUnions(EvalWork& w) {
+    for (int c = White; c <= Black; ++c) {
+        w.bishopSet[c] = w.pieces[WhiteLightBishop + c] | w.pieces[WhiteDarkBishop + c];
+        w.minorSet[c] = w.pieces[WhiteKnight + c] | w.bishopSet[c];
+        w.heavySet[c] = w.pieces[WhiteRook + c] | w.pieces[WhiteQueen + c];
+    }
 }
 
 // Outpost square for Us: files b-g, relative ranks 4-6, no enemy pawn able to chase it away.
@@ -50,7 +65,7 @@ inline bool outpostSquare(const EvalWork& w, int s) {
     constexpr int Them = Us ^ 1;
     constexpr Bitboard Zone = Us == White ? 0x00007E7E7E000000ULL : 0x0000007E7E7E0000ULL;
     // Adjacent files strictly ahead of s are those from the square in front of it on (one lookup).
-    return (Zone & squareBit(s)) && !(pieces<Them>(w, WhitePawn) & adjacentFilesAhead[Us][forwardSquare<Us>(s)]);
+    return hasSquare(Zone, s) && !(pieces<Them>(w, WhitePawn) & adjacentFilesAhead[Us][forwardSquare<Us>(s)]);
 }
 
 // A slider of Us on `from` with exactly one piece between it and the enemy king.
@@ -80,7 +95,8 @@ void queens(EvalWork& w, const PositionState* st) {
         int q = popLowest(b);
         Bitboard a = st->sliderAttacks[q];
         w.attacks[Us] |= a;
-        loneBlocker<Us>(w, q, PinQueenDiagonal);
+        // The small line table first: the squares between, from a 32 KB table, only when on a line.
+        if (queenLines[q] & theirKing) loneBlocker<Us>(w, q, PinQueenDiagonal);
 
         Bitboard zoneHits = a & w.kingZone[Them];
         if (zoneHits) {
@@ -112,7 +128,7 @@ void rooks(EvalWork& w, const PositionState* st) {
     Bitboard ourPawns = pieces<Us>(w, WhitePawn);
     Bitboard theirPawns = pieces<Them>(w, WhitePawn);
     Bitboard theirKing = pieces<Them>(w, WhiteKing);
-    Bitboard ourHeavies = pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen);
+    Bitboard ourHeavies = heavies<Us>(w);
     for (Bitboard b = pieces<Us>(w, WhiteRook); b;) {
         int r = popLowest(b);
         Bitboard a = st->sliderAttacks[r];
@@ -152,7 +168,7 @@ void rooks(EvalWork& w, const PositionState* st) {
             s += file;
         }
 
-        if (outpostSquare<Us>(w, r) && (w.pawnAttacks[Us] & squareBit(r)))
+        if (outpostSquare<Us>(w, r) && hasSquare(w.pawnAttacks[Us], r))
             s += reachesTarget<Us>(w, a & rankMask[rankOf(r)]) ? makeScore(4, 6) : makeScore(1, 2);
 
         int rr = relativeRank<Us>(r);
@@ -185,10 +201,10 @@ void knights(EvalWork& w) {
         if (a & w.kingZone[Us]) s += makeScore(4, 2);
         if (a & pieces<Them>(w, WhitePawn) & w.safe[Us]) s += makeScore(3, 4);
         if (a & bishops<Them>(w)) s += makeScore(5, 5);
-        w.threatened |= a & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen));
+        w.threatened |= a & heavies<Them>(w);
 
         if (outpostSquare<Us>(w, n)) {
-            if (!(w.pawnAttacks[Us] & squareBit(n))) s += makeScore(12, 2);
+            if (!hasSquare(w.pawnAttacks[Us], n)) s += makeScore(12, 2);
             else if (!reachesTarget<Us>(w, a)) s += makeScore(21, 9);
             else {
                 s += relativeRank<Us>(n) == 4 ? makeScore(28, 16) : makeScore(26, 14);
@@ -214,7 +230,7 @@ void bishopTerms(EvalWork& w, const PositionState* st) {
         if (a & w.kingZone[Us]) s += makeScore(2, 1);
         if (a & theirPawns & w.safe[Us]) s += makeScore(3, 4);
         if (a & pieces<Them>(w, WhiteKnight)) s += makeScore(5, 5);
-        w.threatened |= a & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen));
+        w.threatened |= a & heavies<Them>(w);
 
         // Own pawns on the bishop's colour hem it in; enemy ones ahead are targets.
         bool light = isLightSquare(sq);
@@ -226,7 +242,7 @@ void bishopTerms(EvalWork& w, const PositionState* st) {
         Bitboard colour = light ? LightSquares : ~LightSquares;
         s += makeScore(0, 2) * popCount<HardwarePop>(theirPawns & colour & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
 
-        if (outpostSquare<Us>(w, sq) && (w.pawnAttacks[Us] & squareBit(sq)))
+        if (outpostSquare<Us>(w, sq) && hasSquare(w.pawnAttacks[Us], sq))
             s += reachesTarget<Us>(w, a) ? makeScore(7, 13) : makeScore(4, 9);
         addTerm<Us>(w.score, s);
     }
@@ -270,9 +286,12 @@ void passedPawns(EvalWork& w) {
         int r = relativeRank<Us>(p);
         if (r < 3) continue;
 
-        Bitboard behind = rookAttacks(p, w.occupied) & frontSpan[Them][p];
-        bool ownBehind = (behind & (pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen))) != 0;
-        bool enemyBehind = (behind & (pieces<Them>(w, WhiteRook) | pieces<Them>(w, WhiteQueen))) != 0;
+        // The first man behind the pawn on its file, found without a slider
+        // lookup; the pawn's own square when there is none (neither side's rook).
+        Bitboard occupiedBehind = frontSpan[Them][p] & w.occupied;
+        int behind = occupiedBehind ? nearestSquare<Them>(occupiedBehind) : p;
+        bool ownBehind = hasSquare(heavies<Us>(w), behind);
+        bool enemyBehind = hasSquare(heavies<Them>(w), behind);
         int connected = 0;
         for (Bitboard n = kingAttacks[p] & ~fileMask[f] & ourPawns; n;) {
             int x = popLowest(n);
@@ -287,7 +306,7 @@ void passedPawns(EvalWork& w) {
                 s -= makeScore(0, 1 << (r - 1));
         }
         if (!enemyBehind || connected > 0) {
-            if (!(w.occupied & squareBit(forwardSquare<Us>(p)))) s += PassedFreeSquare[r];
+            if (!hasSquare(w.occupied, forwardSquare<Us>(p))) s += PassedFreeSquare[r];
             if (!(ahead & ourPieces)) s += PassedNoOwnBlocker[r];
             if (!(ahead & theirPieces)) {
                 s += PassedNoEnemyBlocker[r];
@@ -303,18 +322,28 @@ void passedPawns(EvalWork& w) {
     }
 }
 
+// By the number of a side's pieces left hanging, looked up: the count goes
+// from 0 to 1 or more from one node to the next, which a jump predicts badly.
+// Sized for any count the board can hold.
+constexpr struct HangingTable {
+    PackedScore penalty[65];
+    constexpr HangingTable() : penalty{} {
+        penalty[1] = -makeScore(5, 5);
+        for (int m = 2; m <= 64; ++m) penalty[m] = -(makeScore(25, 35) + makeScore(5, 5) * (m - 2));
+    }
+    constexpr PackedScore operator[](int m) const { return penalty[m]; }
+} HangingPenalty;
+
 // Pieces left hanging, and heavy pieces on the enemy king's file.
 template <int Us, bool HardwarePop>
 void threatsAndKingFile(EvalWork& w) {
     constexpr int Them = Us ^ 1;
     Bitboard ourPieces = w.pieces[WhitePieces + Us];
     w.threatened |= ourPieces & w.attacks[Them] & ~w.attacks[Us];
-    int m = popCount<HardwarePop>(ourPieces & w.threatened);
-    if (m == 1) addTerm<Us>(w.score, -makeScore(5, 5));
-    else if (m >= 2) addTerm<Us>(w.score, -(makeScore(25, 35) + makeScore(5, 5) * (m - 2)));
+    addTerm<Us>(w.score, HangingPenalty[popCount<HardwarePop>(ourPieces & w.threatened)]);
 
     Bitboard kingFile = fileMask[fileOf(w.kingSq[Them])];
-    if (kingFile & (pieces<Us>(w, WhiteRook) | pieces<Us>(w, WhiteQueen)))
+    if (kingFile & heavies<Us>(w))
         addTerm<Us>(w.score, (kingFile & (w.pieces[WhitePawn] | w.pieces[BlackPawn])) ? makeScore(0, 5)
                                                                                                    : makeScore(5, 5));
 }

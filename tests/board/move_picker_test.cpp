@@ -307,6 +307,12 @@ TEST(OrderingRulesTest, HistoryRatioAndHalving) {
     EXPECT_EQ(historyRatio(0x0102), 128);
     EXPECT_EQ(historyRatio(0x0303), 256);
     EXPECT_EQ(historyRatio(0x4180), 130);
+    // The reciprocal form against the division, for every entry a table can hold.
+    for (int successes = 0; successes < 256; ++successes) {
+        for (int tries = 1; tries < 256; ++tries)
+            ASSERT_EQ(historyRatio(static_cast<uint16_t>(successes << 8 | tries)), 256 * successes / tries)
+                << successes << "/" << tries;
+    }
 }
 
 TEST(OrderingRulesTest, KillerUpdates) {
