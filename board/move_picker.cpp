@@ -21,13 +21,24 @@ void clearOrderingTables() {
 // the first new-game reset too.
 [[maybe_unused]] static const bool orderingTablesReady = (clearOrderingTables(), true);
 
+// The scan keeps the best word in a register and picks with conditional moves:
+// which word wins is data, and a branch on it would mispredict often.
 Move selectBestMove(MoveWord*& cursor) {
-    MoveWord* best = cursor;
-    if ((*best & 0xFFFF) == 0) return 0;
-    for (MoveWord* p = cursor + 1; (*p & 0xFFFF) != 0; ++p)
-        if (static_cast<int32_t>(*p) > static_cast<int32_t>(*best)) best = p;
-    std::swap(*best, *cursor);
-    return static_cast<Move>(*cursor++ & 0xFFFF);
+    MoveWord* const first = cursor;
+    int32_t bestWord = static_cast<int32_t>(*first);
+    if ((bestWord & 0xFFFF) == 0) return 0;
+    MoveWord* best = first;
+    for (MoveWord* p = first + 1;; ++p) {
+        const int32_t word = static_cast<int32_t>(*p);
+        if ((word & 0xFFFF) == 0) break;
+        const bool better = word > bestWord;
+        best = better ? p : best;
+        bestWord = better ? word : bestWord;
+    }
+    *best = *first;
+    *first = static_cast<MoveWord>(bestWord);
+    ++cursor;
+    return static_cast<Move>(bestWord & 0xFFFF);
 }
 
 void scoreQuietMoves(MoveWord* list) {
