@@ -64,9 +64,14 @@ inline int popLowest(Bitboard& b) {
 // The two population counts: the processor instruction (only called when the
 // start-up test found it) and a portable count. Both give the same result.
 inline int popCountHardware(Bitboard b) {
+#ifdef __POPCNT__
+    // Built for a processor that has it: the compiler schedules and folds the count.
+    return __builtin_popcountll(b);
+#else
     Bitboard r;
     __asm__("popcntq %1, %0" : "=r"(r) : "r"(b));
     return static_cast<int>(r);
+#endif
 }
 inline int popCountSoftware(Bitboard b) {
     b = b - ((b >> 1) & 0x5555555555555555ULL);
