@@ -26,7 +26,15 @@ if(tolm_release_build)
   check_ipo_supported(RESULT TOLM_HAS_LTO LANGUAGES CXX)
   if(TOLM_HAS_LTO)
     set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+    # Clang's default here is thin LTO; the whole-program form measured faster.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      set(CMAKE_CXX_COMPILE_OPTIONS_IPO -flto=full)
+    endif()
   endif()
+endif()
+set(tolm_clang OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(tolm_clang ON)
 endif()
 
 # Profile-guided optimisation (GCC 11 or later, for its profile prefix path):
@@ -34,9 +42,21 @@ endif()
 # the engine is then compiled with that profile. The profile names its files by
 # the object paths below each build's own directory, so both builds match.
 set(tolm_pgo OFF)
-if(TOLM_PROFILE_GENERATE)
+# Clang writes its raw profile where LLVM_PROFILE_FILE says (set for the bench
+# run below) and reads the merged one.
+if(TOLM_PROFILE_GENERATE AND tolm_clang)
+  add_compile_options(-fprofile-instr-generate)
+  add_link_options(-fprofile-instr-generate)
+elseif(TOLM_PROFILE_GENERATE)
   add_compile_options(-fprofile-generate=${TOLM_PROFILE_GENERATE} -fprofile-prefix-path=${CMAKE_BINARY_DIR})
   add_link_options(-fprofile-generate=${TOLM_PROFILE_GENERATE})
+elseif(TOLM_PGO AND tolm_release_build AND tolm_clang)
+  string(REGEX MATCH "^[0-9]+" tolm_clang_major "${CMAKE_CXX_COMPILER_VERSION}")
+  find_program(TOLM_LLVM_PROFDATA NAMES llvm-profdata-${tolm_clang_major} llvm-profdata
+               HINTS /usr/lib/llvm-${tolm_clang_major}/bin)
+  if(TOLM_LLVM_PROFDATA)
+    set(tolm_pgo ON)
+  endif()
 elseif(TOLM_PGO AND tolm_release_build AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
        AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 11)
   set(tolm_pgo ON)
@@ -56,6 +76,10 @@ function(tolm_use_profile)
     ${CMAKE_SOURCE_DIR}/cmake/*)
   list(APPEND profiled_inputs ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  set(merge_profile "")
+  if(tolm_clang)
+    set(merge_profile COMMAND ${TOLM_LLVM_PROFDATA} merge -output=${profile_dir}/bench.profdata ${profile_dir}/bench.profraw)
+  endif()
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${profile_dir}
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${pgo_dir}/build -G ${CMAKE_GENERATOR}
@@ -65,7 +89,8 @@ function(tolm_use_profile)
     # Its own job count: the outer make does not share its job server with custom commands.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
       ${CMAKE_COMMAND} --build ${pgo_dir}/build --target tolm --parallel ${cores}
-    COMMAND ${pgo_dir}/build/tolm bench
+    COMMAND ${CMAKE_COMMAND} -E env LLVM_PROFILE_FILE=${profile_dir}/bench.profraw ${pgo_dir}/build/tolm bench
+    ${merge_profile}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${profiled_inputs}
     COMMENT "Profile for the optimised build: instrumented engine, bench run"
@@ -74,8 +99,13 @@ function(tolm_use_profile)
   foreach(target ${ARGN})
     add_dependencies(${target} tolm_profile)
     # Objects not linked into the bench binary have no profile; that is expected.
-    target_compile_options(${target} PRIVATE
-      -fprofile-use=${profile_dir} -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
+    if(tolm_clang)
+      target_compile_options(${target} PRIVATE -fprofile-instr-use=${profile_dir}/bench.profdata
+        -Wno-profile-instr-unprofiled -Wno-profile-instr-out-of-date)
+    else()
+      target_compile_options(${target} PRIVATE
+        -fprofile-use=${profile_dir} -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
+    endif()
     get_target_property(sources ${target} SOURCES)
     set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
   endforeach()
