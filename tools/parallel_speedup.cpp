@@ -4,9 +4,15 @@
 // first process count. Optional: normal-priority busy processes loading the
 // machine meanwhile (--load), or two engines searching at the same time
 // (--pair, figures per engine) to see processor placement collide.
+// With --against OLD: the engine and the program OLD take turns (a round is
+// every position once with each, a fresh engine each time) and every search is
+// paired with OLD's of the same round: the geometric means of the time and node
+// ratios with their standard error. The time to a depth of one search varies a
+// lot with several processes (the tree follows their timing), so only many
+// paired searches show a change of a few per cent.
 //
 //   parallel_speedup [--engine PATH] [--depth D] [--runs R] [--threads 1,2,4,8]
-//                    [--positions N] [--load L] [--pair]
+//                    [--positions N] [--load L] [--pair] [--against OLD]
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,6 +62,7 @@ struct Settings {
     int positions = PositionCount;
     int load = 0;
     bool pair = false;
+    std::string against;
     std::vector<int> threads = {1, 2, 4, 8};
 };
 
@@ -123,6 +130,52 @@ void stopLoad(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
 }
 
+// Every position once with one engine process; false when it did not answer.
+bool searchAll(const Settings& s, const std::string& path, int threads, std::vector<Measure>& out) {
+    EngineProcess engine({}, path, threads);
+    for (int p = 0; p < s.positions; ++p) {
+        std::optional<Measure> m = searchOnce(engine, Positions[p], s.depth);
+        if (!m) return false;
+        out.push_back(*m);
+    }
+    engine.send("quit");
+    engine.closeInput();
+    engine.waitExit();
+    return true;
+}
+
+// --against: rounds of both programs in turn, the new to old ratios of paired searches.
+int compareEngines(const Settings& s) {
+    std::printf("depth %d, %d positions, %d rounds: %s against %s\n", s.depth, s.positions, s.runs, s.engine.c_str(),
+                s.against.c_str());
+    for (int threads : s.threads) {
+        std::vector<Measure> fresh, old;
+        for (int r = 0; r < s.runs; ++r) {
+            const bool newFirst = r % 2 == 0;
+            const bool ok = newFirst ? searchAll(s, s.engine, threads, fresh) && searchAll(s, s.against, threads, old)
+                                     : searchAll(s, s.against, threads, old) && searchAll(s, s.engine, threads, fresh);
+            if (!ok) {
+                std::fprintf(stderr, "an engine with Threads %d did not answer\n", threads);
+                return 1;
+            }
+        }
+        const size_t n = fresh.size();
+        double sumTime = 0, sumSquares = 0, sumNodes = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double t = std::log(fresh[i].ms / std::max(old[i].ms, 1.0));
+            sumTime += t;
+            sumSquares += t * t;
+            sumNodes += std::log(std::max(fresh[i].nodes, 1.0) / std::max(old[i].nodes, 1.0));
+        }
+        const double mean = sumTime / n;
+        const double spread = n > 1 ? std::sqrt(std::max(0.0, (sumSquares - n * mean * mean) / (n - 1)) / n) : 0;
+        std::printf("Threads %2d: time x%.3f (standard error %.1f%%), nodes to depth x%.3f, over %zu paired searches\n",
+                    threads, std::exp(mean), 100 * spread, std::exp(sumNodes / n), n);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +194,14 @@ int main(int argc, char** argv) {
         else if (k == "--runs") s.runs = std::max(1, std::atoi(v.c_str()));
         else if (k == "--positions") s.positions = std::clamp(std::atoi(v.c_str()), 1, PositionCount);
         else if (k == "--load") s.load = std::max(0, std::atoi(v.c_str()));
+        else if (k == "--against") s.against = v;
         else if (k == "--threads") {
             s.threads.clear();
             std::stringstream list(v);
             for (std::string item; std::getline(list, item, ',');) s.threads.push_back(std::max(1, std::atoi(item.c_str())));
         }
     }
+    if (!s.against.empty()) return compareEngines(s);
     std::printf("depth %d, %d positions, median of %d runs%s%s\n", s.depth, s.positions, s.runs,
                 s.load ? (", " + std::to_string(s.load) + " busy processes at normal priority").c_str() : "",
                 s.pair ? ", two engines at once (figures per engine)" : "");

@@ -5,6 +5,7 @@
 //   soak [--engine PATH] [--openings FILE] [--games N] [--concurrency C]
 //        [--tc BASE+INC] (seconds, e.g. 1+0.01) [--max-plies P] [--hash MB]
 //        [--threads A,B] (Threads of the first and of the second engine; 1,1)
+//        [--second-engine PATH] (the second engine's program; the first's by default)
 //
 // Each opening is played twice, once with each colour for the first engine
 // process. Exit code 0 only when no game had an illegal move, a time loss or a
@@ -49,8 +50,8 @@ int64_t nowMs() {
 // and a moment to leave by themselves before the kill.
 struct GameEngines {
     EngineProcess first, second;
-    GameEngines(const std::string& path, int firstThreads, int secondThreads)
-        : first({}, path, firstThreads), second({}, path, secondThreads) {}
+    GameEngines(const std::string& firstPath, const std::string& secondPath, int firstThreads, int secondThreads)
+        : first({}, firstPath, firstThreads), second({}, secondPath, secondThreads) {}
     ~GameEngines() {
         first.closeInput();
         second.closeInput();
@@ -61,6 +62,7 @@ struct GameEngines {
 
 struct Settings {
     std::string engine = TOLM_BINARY;
+    std::string secondEngine;  // empty: the first engine's program
     std::string openings = "tests/data/openings.epd";
     int games = 20;
     int concurrency = 2;
@@ -126,7 +128,7 @@ Judgement judge(const std::string& fen, const std::vector<std::string>& moves) {
 GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineWhite) {
     std::optional<GameEngines> pair;
     try {
-        pair.emplace(s.engine, s.threads[0], s.threads[1]);
+        pair.emplace(s.engine, s.secondEngine.empty() ? s.engine : s.secondEngine, s.threads[0], s.threads[1]);
     } catch (const std::exception& e) {
         return {Outcome::Crash, 0, 0, e.what()};
     }
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--engine") s.engine = v;
+        else if (k == "--second-engine") s.secondEngine = v;
         else if (k == "--openings") s.openings = v;
         else if (k == "--games") s.games = std::atoi(v.c_str());
         else if (k == "--concurrency") s.concurrency = std::max(1, std::atoi(v.c_str()));
