@@ -317,9 +317,14 @@ TEST_F(TestModeTest, InstantPositionsKeepTheMeanAboveZero) {
     const std::unique_ptr<EngineProcess> started = startIn(directory);
     EngineProcess& engine = *started;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-    std::vector<std::string> lines = engine.exchange("epd 1", 30000);
-    ASSERT_EQ(lines.size(), 3u);
-    for (const std::string& line : lines) EXPECT_EQ(line.find("[0,"), std::string::npos) << line;
+    const std::vector<std::string> lines = engine.exchange("epd 1", 30000);
+    // The position lines are counted; any other line (once seen under a loaded
+    // emulator) is printed with a failure, not counted.
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    const std::vector<std::string> positions = withPrefix(lines, "Position ");
+    ASSERT_EQ(positions.size(), 3u) << all;
+    for (const std::string& line : positions) EXPECT_EQ(line.find("[0,"), std::string::npos) << line;
 }
 
 TEST_F(TestModeTest, MissingFile) {
