@@ -4,6 +4,12 @@
 # is taken where it is installed. A compiler chosen by CXX or
 # CMAKE_CXX_COMPILER, a toolchain file, the sanitizer build and a build
 # without the profile keep the default.
+
+# The profile tool of the given Clang major version, into TOLM_LLVM_PROFDATA.
+function(tolm_find_profdata major)
+  find_program(TOLM_LLVM_PROFDATA NAMES llvm-profdata-${major} llvm-profdata HINTS /usr/lib/llvm-${major}/bin)
+endfunction()
+
 if(NOT DEFINED CMAKE_CXX_COMPILER AND NOT DEFINED ENV{CXX} AND NOT DEFINED CMAKE_TOOLCHAIN_FILE
    AND NOT TOLM_SANITIZE AND (NOT DEFINED TOLM_PGO OR TOLM_PGO)
    AND (NOT DEFINED CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "" OR CMAKE_BUILD_TYPE STREQUAL "Release"))
@@ -13,8 +19,7 @@ if(NOT DEFINED CMAKE_CXX_COMPILER AND NOT DEFINED ENV{CXX} AND NOT DEFINED CMAKE
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     string(REGEX MATCH "^[0-9]+" tolm_clang_major "${tolm_clang_version}")
     if(tolm_clang_major)
-      find_program(TOLM_LLVM_PROFDATA NAMES llvm-profdata-${tolm_clang_major} llvm-profdata
-                   HINTS /usr/lib/llvm-${tolm_clang_major}/bin)
+      tolm_find_profdata(${tolm_clang_major})
       if(TOLM_LLVM_PROFDATA)
         set(CMAKE_CXX_COMPILER ${TOLM_CLANGXX})
       endif()
