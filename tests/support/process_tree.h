@@ -157,7 +157,9 @@ inline void killProcess(int pid) { kill(pid, SIGKILL); }
 #endif
 
 // Waits up to timeoutMs for the number of children to become count; returns them.
-inline std::vector<ProcessInfo> awaitChildren(int pid, size_t count, int timeoutMs = 10000) {
+// The wait ends as soon as the count is reached; its ceiling allows for a dozen
+// children started under an emulator on a machine busy with the other tests.
+inline std::vector<ProcessInfo> awaitChildren(int pid, size_t count, int timeoutMs = 30000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         std::vector<ProcessInfo> now = childrenOf(pid);
