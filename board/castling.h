@@ -21,6 +21,7 @@ struct CastlingSquares {
     uint8_t unused[2];
     bool operator==(const CastlingSquares&) const = default;
 };
+static_assert(sizeof(CastlingSquares) == 8);  // it travels in the split-point snapshot
 constexpr CastlingSquares StandardCastlingSquares = {{4, 60}, {7, 63, 0, 56}, {0, 0}};
 
 // One right's move: the king goes from kingFrom to the g- or c-file, the rook

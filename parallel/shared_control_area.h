@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/castling.h"
 #include "board/position.h"
 
 constexpr int MaxProcesses = 16;
@@ -46,6 +47,7 @@ struct PositionSnapshot {
     Move killers[SnapshotKillerPlies][2];  // of the records after the node's
     uint32_t keyCount;
     uint32_t hashDate;
+    CastlingSquares castling;  // of the master's game: a child's make-move and move tests need its rooks
 };
 
 struct SplitPoint {
@@ -97,7 +99,7 @@ static_assert(offsetof(SplitPoint, bestValueMove) == 3116);
 static_assert(offsetof(SplitPoint, resumeKeyCount) == 3120);
 static_assert(offsetof(SplitPoint, snapshot) == 3184);
 static_assert(offsetof(PositionSnapshot, board) == sizeof(PositionState));
-static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) + 8 * SnapshotKeys + 64 + 8);
+static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) + 8 * SnapshotKeys + 64 + 8 + 8);
 static_assert(offsetof(ProcessSlot, splitPoints) == 24);
 static_assert(offsetof(SharedControlArea, slots) == 16);
 static_assert(sizeof(SplitPoint) % 8 == 0 && sizeof(ProcessSlot) % 8 == 0);
