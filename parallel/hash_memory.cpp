@@ -86,8 +86,11 @@ void allocateInMaster() {
     // A Threads change that turns the table private or shared keeps its
     // contents: the old table lives until they are copied into the new one.
     // Any other reallocation makes a new, empty table, and the old one goes
-    // first, so that old and new never both hold memory.
-    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket;
+    // first, so that old and new never both hold memory. So does the old table
+    // of a Threads change when the memory available cannot hold a second one:
+    // the size asked matters more than what the table holds.
+    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket &&
+                              memoryAvailable(transMappedBytes);
     TransEntry* oldTable = transTable;
     const uint64_t oldEntries = transTableEntries;
     const size_t oldBytes = transMappedBytes;
