@@ -126,6 +126,37 @@ TEST_F(GoTest, QuitEndsWithoutABestMoveEndOfInputAfterOne) {
     }
 }
 
+// The end of input also ends a last line that has no line feed: the line runs,
+// in the idle loop and in a search's poll alike, and then the engine ends.
+TEST_F(GoTest, LastLineWithoutALineFeedRunsAtEndOfInput) {
+    {
+        EngineProcess idle;
+        idle.sendRaw("position startpos moves e2e4\ngo depth 3");
+        idle.closeInput();
+        std::vector<std::string> lines = idle.readUntil("<never>", 5000);
+        EXPECT_EQ(idle.waitExit(5000), std::optional<int>(0));
+        ASSERT_EQ(withPrefix(lines, "bestmove ").size(), 1u);
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+        const char fromRank = lines.back().size() > 10 ? lines.back()[10] : '?';
+        EXPECT_TRUE(fromRank == '7' || fromRank == '8') << "not Black's move after e2e4: " << lines.back();
+    }
+    {
+        EngineProcess searching;
+        searching.send("position startpos");
+        searching.send("go infinite");
+        searching.sendRaw("isre");
+        ASSERT_TRUE(searching.expect("info depth 3").has_value());
+        searching.sendRaw("ady");  // half a line is held while the search runs
+        searching.closeInput();
+        std::vector<std::string> lines = searching.readUntil("<never>", 5000);
+        EXPECT_EQ(searching.waitExit(5000), std::optional<int>(0));
+        std::vector<std::string> answers;
+        for (const std::string& line : lines)
+            if (line == "readyok" || startsWith(line, "bestmove ")) answers.push_back(line.substr(0, 8));
+        EXPECT_EQ(answers, (std::vector<std::string>{"readyok", "bestmove"}));
+    }
+}
+
 TEST_F(GoTest, StoppedSearchReportsItsLastCompletedIteration) {
     engine.send("position startpos");
     engine.send("go infinite");

@@ -108,11 +108,12 @@ TEST_F(Uci, QuitEndsWithExitCodeZero) {
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
-TEST_F(Uci, EndOfInputEndsWithExitCodeZeroAndSkipsAnUnfinishedLine) {
+TEST_F(Uci, EndOfInputRunsALastLineWithoutALineFeedThenEnds) {
     engine.sendRaw("isready\nisready");
     engine.closeInput();
     EXPECT_EQ(engine.readLine(), std::optional<std::string>("readyok"));
-    EXPECT_EQ(engine.readLine(), std::nullopt);  // the second isready had no line feed
+    EXPECT_EQ(engine.readLine(), std::optional<std::string>("readyok"));  // the one without a line feed
+    EXPECT_EQ(engine.readLine(), std::nullopt);
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
