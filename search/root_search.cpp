@@ -74,6 +74,7 @@ int rootSingularDepth = 0;
 // left: make-move writes the set of every slider it leaves on the board, and
 // a list is read only up to the end its generator wrote, so of each record
 // only the fields between them (a tenth of it) are cleared.
+// The reach of the line searched last is kept for the seldepth first.
 void clearPlyRecords() {
     iterationReach = std::max(iterationReach, reachedPlies());
     int end = 1;
