@@ -5,28 +5,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 struct SearchResult {
-    std::string nodesLine;  // the final "info nodes" line: the search's signature at one process
+    std::optional<long long> nodes;  // of the final line: the search's signature at one process
     std::string move;
 };
 
 SearchResult searchStart(EngineProcess& engine, const std::string& go) {
     engine.send("position startpos");
     engine.send(go);
+    const std::vector<std::string> lines = engine.readUntilPrefix("bestmove");
     SearchResult result;
-    for (const std::string& line : engine.readUntilPrefix("bestmove")) {
-        if (startsWith(line, "info nodes")) result.nodesLine = line;
-        if (startsWith(line, "bestmove")) result.move = line.substr(9, line.find(' ', 9) - 9);
-    }
+    if (const std::optional<std::string> last = finalInfoLine(lines)) result.nodes = infoNumber(*last, "nodes");
+    if (!lines.empty() && startsWith(lines.back(), "bestmove"))
+        result.move = lines.back().substr(9, lines.back().find(' ', 9) - 9);
     return result;
 }
 
@@ -50,13 +52,13 @@ TEST(HashOption, SearchesAfterEverySizeChangeAsOnAFreshTable) {
     for (int megabytes : {64, 1, 64, 16}) {
         ASSERT_TRUE(ready(engine, "setoption name Hash value " + std::to_string(megabytes))) << megabytes;
         results.push_back(searchStart(engine, "go depth 8"));
-        ASSERT_FALSE(results.back().nodesLine.empty()) << megabytes;
+        ASSERT_TRUE(results.back().nodes) << megabytes;
         EXPECT_TRUE(legalAtStart(engine, results.back().move)) << megabytes << " " << results.back().move;
     }
-    EXPECT_EQ(results[2].nodesLine, results[0].nodesLine);
+    EXPECT_EQ(results[2].nodes, results[0].nodes);
 
     EngineProcess fresh;  // the default 16 MB
-    EXPECT_EQ(searchStart(fresh, "go depth 8").nodesLine, results[3].nodesLine);
+    EXPECT_EQ(searchStart(fresh, "go depth 8").nodes, results[3].nodes);
 }
 
 // With children the table is a shared mapping that each of them opens anew.
