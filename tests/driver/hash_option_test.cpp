@@ -90,13 +90,15 @@ TEST(HashOption, RefusedSizeHalvesAndPlaysOn) {
     EngineProcess engine({"-c", "ulimit -v 307200 && exec " TOLM_BINARY}, "/bin/sh");
     ASSERT_TRUE(engine.expect("Tolm"));
     ASSERT_TRUE(ready(engine, "setoption name Threads value 2"));
-    const std::vector<std::string> answer = engine.exchange("setoption name Hash value 65536");
-    ASSERT_EQ(answer.size(), 1u) << (answer.empty() ? "" : answer.back());
+    // Where the system grants huge pages, "Large page hash" comes too.
+    std::string reduced;
+    for (const std::string& line : engine.exchange("setoption name Hash value 65536"))
+        if (startsWith(line, "info string")) reduced = line;
     unsigned long long kilobytes = 0, refused = 0;
-    ASSERT_EQ(std::sscanf(answer[0].c_str(), "info string Hash reduced to %llu KB: the system refused %llu KB",
+    ASSERT_EQ(std::sscanf(reduced.c_str(), "info string Hash reduced to %llu KB: the system refused %llu KB",
                           &kilobytes, &refused),
               2)
-        << answer[0];
+        << reduced;
     EXPECT_GE(kilobytes, 1024u);
     EXPECT_LT(kilobytes, 300u * 1024);
     EXPECT_EQ(kilobytes & (kilobytes - 1), 0u) << "a power of two";
