@@ -1,7 +1,7 @@
-// Split-point rules in one process: which nodes prepare a split point, the
-// first stored result standing, a child's result at beta bringing the owner
-// back to the node, mate distances in a joining child, the lock of a dead
-// holder, and the node total.
+// Split-point rules in one process: which nodes prepare a split point and the
+// hash-move extension they are rated by, the first stored result standing, a
+// child's result at beta bringing the owner back to the node, mate distances
+// in a joining child, the lock of a dead holder, and the node total.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -20,6 +20,7 @@
 #include "parallel/split_search.h"
 #include "platform/atomics.h"
 #include "platform/process.h"
+#include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "../search/search_fixture.h"
 
@@ -77,6 +78,47 @@ TEST_F(SplitRules, DepthTenPreparesAndOpensDepthNineNever) {
     EXPECT_EQ(split.open, 0u);
     for (uint32_t word : ownProcessSlot().openSplitPoints) EXPECT_EQ(word, 0u);
     EXPECT_EQ(currentState->key, key);
+}
+
+// Children rate a null-window split point by the extension the singular test
+// gave its hash move; a check or a recapture extends the move but says
+// nothing about the node. Beta stands far above every move, so the node fails
+// low and its split point is prepared.
+TEST_F(SplitRules, SplitPointCarriesTheSingularExtensionOnly) {
+    struct Case {
+        const char* fen;
+        const char* before;  // the move to the node at ply 1
+        const char* hint;
+        int depth;
+        bool heldAtBeta;  // the table says the hint holds beta (the singular test's premise)
+        int expected;
+    } cases[] = {
+        // Rook check, below the singular test's depth and at it without its premise.
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1e1", 12, false, 0},
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1e1", 16, false, 0},
+        // Recapture of the pawn just taken.
+        {"4k3/pp3ppp/2p5/3p4/4P3/8/PP3PPP/4K3 w - - 0 1", "e4d5", "c6d5", 12, false, 0},
+        // A quiet move the table says holds beta while every other move fails
+        // far below it: singular at both margins, extended to the limit.
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1d3", 16, true, 3},
+    };
+    for (const Case& c : cases) {
+        newGameReset(true);
+        atPlyOne(c.fen, c.before);
+        Move moves[LegalMoveCapacity];
+        Move hint = 0;
+        const int n = listLegalMoves(moves);
+        for (int i = 0; i < n; ++i)
+            if (text(moves[i]) == c.hint) hint = moves[i];
+        ASSERT_NE(hint, 0) << c.hint;
+        const int beta = currentState->evaluation + 250;
+        if (c.heldAtBeta) storeLower(hint, beta, c.depth - 4);
+        ownSplitPoint(1).depth = 0;
+        EXPECT_LT(scout(beta, c.depth, hint | ChildFlags), beta) << c.hint;
+        const SplitPoint& split = ownSplitPoint(1);
+        ASSERT_EQ(split.depth, c.depth) << c.hint;  // prepared
+        EXPECT_EQ(split.hashMoveExtension, c.expected) << c.hint << " at depth " << c.depth;
+    }
 }
 
 TEST_F(SplitRules, FirstStoredResultStandsAndBetaCallsTheOwner) {
