@@ -1,7 +1,8 @@
 // Split-point rules in one process: which nodes prepare a split point and the
 // hash-move extension they are rated by, the first stored result standing, a
 // child's result at beta bringing the owner back to the node, mate distances
-// in a joining child, the lock of a dead holder, and the node total.
+// in a joining child, the lock of a dead holder, the node total, and the
+// test-mode search as a parallel search.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -15,6 +16,7 @@
 
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "driver/test_mode.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
@@ -22,6 +24,7 @@
 #include "platform/process.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
+#include "search/search_control.h"
 #include "../search/search_fixture.h"
 
 namespace {
@@ -229,6 +232,37 @@ TEST_F(SplitRules, NodeTotalCoversEveryProcess) {
     EXPECT_EQ(searchNodeTotal(), 6000u);
     splittingEnabled = false;  // one process (bench): its own count alone
     EXPECT_EQ(searchNodeTotal(), 1000u);
+}
+
+uint32_t busyAtEveryIteration = 0;
+int iterations = 0;
+
+// A test-mode search is a search like "go": the master's busy word is set
+// throughout, so that the children help, and the node total is this search's
+// alone, whatever an earlier search left in it.
+TEST_F(SplitRules, TestModeSearchIsAParallelSearch) {
+    const SearchHooks savedHooks = searchHooks;
+    searchHooks = {};
+    searchHooks.depthStarted = [](int) {
+        busyAtEveryIteration &= loadRelaxed(ownProcessSlot().busy);
+        ++iterations;
+    };
+    printing = true;  // the hooks are called
+    busyAtEveryIteration = 1;
+    iterations = 0;
+    const TestSearchResult fresh = searchTestPosition(Middlegame, 5);
+    EXPECT_EQ(iterations, 4);  // 4, 6, 8 and 10 half-plies
+    EXPECT_EQ(busyAtEveryIteration, 1u);
+    EXPECT_EQ(ownProcessSlot().busy, 0u);  // idle after it
+
+    newGameReset(true);
+    sharedArea->nodeTotal = 1000000000;  // an earlier search's nodes
+    lastSharedNodes = 12345;
+    const TestSearchResult again = searchTestPosition(Middlegame, 5);
+    searchHooks = savedHooks;
+    ASSERT_TRUE(fresh.searched && again.searched);
+    EXPECT_EQ(again.nodes, fresh.nodes);  // one process: the same tree
+    EXPECT_EQ(ownProcessSlot().busy, 0u);
 }
 
 }  // namespace
