@@ -47,6 +47,27 @@ int launchedChildren() {
     return n;
 }
 
+// From launchChildren until endChildren: the slots 1 .. processCount - 1 are
+// meant to hold children.
+bool childrenStarted = false;
+
+// A slot whose child has gone: the child reaped and what it may have left in
+// the area cleared. Only while the master is idle, so no split point is open;
+// a lock the dead child still holds would make its successor in the slot look
+// like the holder to the lock's long wait.
+void clearSlotOfEndedChild(int slot) {
+    endChildProcess(children[slot]);
+    children[slot] = NoProcess;
+    ProcessSlot& area = slotOf(slot);
+    atomicExchange(area.busy, 0);
+    atomicExchange(area.signals, 0);
+    storeRelease(area.processId, 0);
+    for (SplitPoint& split : ownProcessSlot().splitPoints) {
+        uint32_t held = static_cast<uint32_t>(slot) + 1;
+        compareExchangeAcquire(split.lock, held, 0u);
+    }
+}
+
 }  // namespace
 
 int maxProcessCount() { return std::min(processorCount, MaxProcesses); }
@@ -101,6 +122,19 @@ void launchChildren() {
     sharedArea->sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
     for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) launchChild(slot);
     splittingEnabled = launchedChildren() > 0;
+    childrenStarted = true;
+}
+
+void replaceEndedChildren(bool alsoFailedLaunches) {
+    if (!childrenStarted || sharedArea == nullptr || isChildProcess) return;
+    for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) {
+        const bool launched = children[slot] != NoProcess;
+        if (launched ? processRunning(static_cast<int>(children[slot])) : !alsoFailedLaunches) continue;
+        if (launched) writeOutput("info string helper process %d had ended, starting it again\n", slot);
+        clearSlotOfEndedChild(slot);
+        launchChild(slot);
+    }
+    splittingEnabled = launchedChildren() > 0;
 }
 
 void endChildren() {
@@ -112,6 +146,7 @@ void endChildren() {
         children[slot] = NoProcess;
     }
     splittingEnabled = false;
+    childrenStarted = false;
 }
 
 void restartProcesses() {
@@ -152,6 +187,9 @@ void beginParallelSearch() {
     storeRelaxed(sharedArea->nodeTotal, uint64_t(0));
     // Without children to help (bench) the children stay asleep.
     if (!splittingEnabled) return;
+    // A child killed from outside or crashed since the last search is replaced:
+    // the engine searches with the processes the Threads option asked for.
+    replaceEndedChildren(false);
     atomicExchange(ownProcessSlot().busy, 1);
     wakeWaiters(&ownProcessSlot().busy);
 }
