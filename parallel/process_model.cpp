@@ -35,9 +35,20 @@ int processorOfSlot(int slot, const int* list, int count) {
     return list[std::min(p, count - 1)];
 }
 
-// The master runs on the first allowed processor while children run, else anywhere allowed.
+// Whether the processor set was narrowed for this engine at its start.
+bool setNarrowed = false;
+
+// Pinning pays only where no other engine can have been placed the same way:
+// where this engine's set was narrowed to exactly one processor per process,
+// as a match manager's per-engine affinity gives. Two engines under one wider
+// set (one taskset over a whole match) would each pin their processes to the
+// same processors of it and leave the rest idle; there the system places them.
+// The master then runs on the first processor of the set while children run;
+// else anywhere in it. The children read the decision from the area.
 void placeMaster() {
-    if (sharedArea->pinProcesses && options.processCount > 1) pinToProcessor(allowed[0]);
+    const bool pin = setNarrowed && options.processCount > 1 && options.processCount == allowedCount;
+    sharedArea->pinProcesses = pin ? 1 : 0;
+    if (pin) pinToProcessor(allowed[0]);
     else allowProcessors(allowed, allowedCount);
 }
 
@@ -80,9 +91,7 @@ void setUpMaster() {
     area.sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
     area.sharedProcessCount = static_cast<uint32_t>(options.processCount);
     area.slots[0].processId = ownProcessId();
-    // Pinning pays only where no other engine is placed the same way: when
-    // this engine was given its own set of processors.
-    area.pinProcesses = processorSetNarrowed() ? 1 : 0;
+    setNarrowed = processorSetNarrowed();
     area.allowedCount = std::min(allowedCount, 256);
     std::memcpy(area.allowedList, allowed, sizeof(int) * area.allowedCount);
     placeMaster();

@@ -454,13 +454,16 @@ std::vector<int> affinityOf(int pid) {
 #endif
 
 // An engine given a narrower processor set (as taskset or a match manager's
-// affinity option do) offers that many processes at most and pins each of them
-// to a processor of its own within the set.
+// affinity option do) offers that many processes at most. With one process per
+// processor of the set it pins each to a processor of its own; with fewer, the
+// set may be shared with another engine that would pin the same way, so
+// every process may run anywhere in the set.
 TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
     int allowed[MaxProcessors];
     const int count = allowedProcessors(allowed, MaxProcessors);
     if (count < 3) GTEST_SKIP() << "needs three processors";
-    const std::vector<int> narrowed(allowed + 1, allowed + count);  // all but the first
+    // All but the first, 16 at most: as many as the engine may start.
+    const std::vector<int> narrowed(allowed + 1, allowed + std::min(count, 17));
     allowProcessors(narrowed.data(), static_cast<int>(narrowed.size()));
     EngineProcess engine({}, {}, 100);  // clamped to the narrowed set
     allowProcessors(allowed, count);
@@ -488,6 +491,16 @@ TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
     for (int wait = 0; wait < 1000 && !placement(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(placement());
     EXPECT_EQ(affinityOf(engine.pid()), std::vector<int>{narrowed[0]});
+
+    // Fewer processes than the set holds: none is pinned.
+    if (narrowed.size() > 2) {
+        engine.exchange("setoption name Threads value 2");
+        children = awaitChildren(engine.pid(), 1);
+        ASSERT_EQ(children.size(), 1u);
+        auto unpinned = [&] { return affinityOf(engine.pid()) == narrowed && affinityOf(children[0].pid) == narrowed; };
+        for (int wait = 0; wait < 1000 && !unpinned(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(unpinned());
+    }
 
     // One process again: the master may run anywhere in its set.
     engine.exchange("setoption name Threads value 1");
