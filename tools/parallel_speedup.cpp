@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
@@ -74,10 +75,11 @@ std::optional<Measure> searchOnce(EngineProcess& engine, const char* fen, int de
     engine.send(std::string("position fen ") + fen);
     auto start = Clock::now();
     engine.send("go depth " + std::to_string(depth));
-    const std::optional<std::string> nodes = engine.expect("info nodes ", PatienceMs);
-    if (!nodes || !engine.expect("bestmove", PatienceMs)) return std::nullopt;
+    const std::optional<std::string> final = finalInfoLine(engine.readUntilPrefix("bestmove", PatienceMs));
+    const std::optional<long long> nodes = final ? infoNumber(*final, "nodes") : std::nullopt;
+    if (!nodes) return std::nullopt;
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return Measure{ms, std::strtod(nodes->c_str() + 11, nullptr)};
+    return Measure{ms, static_cast<double>(*nodes)};
 }
 
 double median(std::vector<double> v) {
