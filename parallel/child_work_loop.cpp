@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
@@ -30,6 +31,12 @@ void spinOnce() {
         for (int slot = 1; slot < ownSlot; ++slot)
             if (!processRunning(loadRelaxed(slotOf(slot).processId))) deadSlots |= 1u << slot;
     }
+}
+
+void countStoppedJoin(uint64_t nodes, bool takenBack) {
+    ++parallelCounters.stoppedJoins;
+    parallelCounters.stoppedNodes += nodes;
+    if (takenBack) parallelCounters.takenBackNodes += nodes;
 }
 
 bool slotBusy(int slot) { return (deadSlots >> slot & 1) != 0 || loadRelaxed(slotOf(slot).busy) != 0; }
@@ -65,7 +72,11 @@ void join(SplitPoint& split, int index, int k) {
     restoreSnapshot(split.snapshot, index);
     storeRelaxed(split.joined, split.joined | (1u << ownSlot));
     atomicExchange(own.busy, 1);
+    const uint32_t generation = split.generation;
     unlockSplitPoint(split);
+    ++parallelCounters.joins;
+    const uint64_t startNodes = nodeCount;
+    enterChildPhase(ChildPhase::Joined);
 
     int v;
     try {
@@ -73,12 +84,18 @@ void join(SplitPoint& split, int index, int k) {
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
         atomicExchange(own.busy, 0);
+        enterChildPhase(ChildPhase::Spinning);
+        // Read without the lock: a count, which a node prepared anew meanwhile may blur.
+        countStoppedJoin(nodeCount - startNodes,
+                         loadRelaxed(split.generation) == generation && loadRelaxed(e.searcher) != ownSlot);
         return;
     }
 
+    enterChildPhase(ChildPhase::Spinning);
     lockSplitPoint(split);
     atomicExchange(own.busy, 0);
     if (takeBit(own.signals, SignalStop)) {
+        countStoppedJoin(nodeCount - startNodes, split.generation == generation && e.searcher != ownSlot);
         unlockSplitPoint(split);
         return;
     }
@@ -103,9 +120,11 @@ void childWorkLoop() {
     // Idle master: sleep on its busy word (the master wakes the sleepers when it
     // starts a search); the time-out brings the parent check round again.
     if (!masterBusy()) {
+        if (enterChildPhase(ChildPhase::Idle)) publishChildCounters();
         waitWhileEqual(&slotOf(0).busy, 0, 1000);
         return;
     }
+    enterChildPhase(ChildPhase::Spinning);
     // Children look for work in slot order: only while every lower slot is busy.
     while (masterBusy() && ownSlot > 1 && !slotBusy(ownSlot - 1)) spinOnce();
     for (int slot = 1; slot < ownSlot; ++slot)

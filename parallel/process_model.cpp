@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/engine_state.h"
+#include "parallel/parallel_counters.h"
 #include "parallel/shared_control_area.h"
 #include "parallel/split_point.h"
 #include "platform/atomics.h"
@@ -148,7 +149,9 @@ void restartProcesses() {
 
 void beginParallelSearch() {
     lastSharedNodes = 0;
+    ++parallelCounters.searches;
     if (sharedArea == nullptr) return;
+    storeRelaxed(sharedArea->searchSerial, parallelCounters.searches);
     storeRelaxed(sharedArea->nodeTotal, uint64_t(0));
     // Without children to help (bench) the children stay asleep.
     if (!splittingEnabled) return;

@@ -21,6 +21,35 @@ void areaName(char* buffer, size_t size) { std::snprintf(buffer, size, "TOLM_SHA
 // hot path never makes a system call.
 constexpr int SpinsBetweenChecks = 8192;
 
+// The slow path of the lock.
+void waitForLock(SplitPoint& split, uint32_t mine) {
+    uint32_t expected = 0;
+    for (int spins = 0;; ++spins) {
+        cpuPause();
+        uint32_t holder = loadRelaxed(split.lock);
+        if (holder == 0) {
+            expected = 0;
+            if (compareExchangeAcquire(split.lock, expected, mine)) return;
+            continue;
+        }
+        if (spins < SpinsBetweenChecks) continue;
+        spins = 0;
+        // A holder that no longer runs will never let go: take the lock over.
+        // Everything it guards is written with single stores, so what a dead
+        // holder leaves is at worst an entry marked taken without a result,
+        // which the owner's second pass searches again.
+        const int slot = static_cast<int>(holder) - 1;
+        if (slot < 0 || slot >= MaxProcesses || !processRunning(loadRelaxed(slotOf(slot).processId))) {
+            expected = holder;
+            if (compareExchangeAcquire(split.lock, expected, mine)) return;
+        } else {
+            // The holder may be a child at idle priority that the system has
+            // put aside: let it run rather than burn the processor it needs.
+            yieldProcessor();
+        }
+    }
+}
+
 }  // namespace
 
 bool createSharedArea() {
@@ -48,30 +77,10 @@ void lockSplitPoint(SplitPoint& split) {
     const uint32_t mine = static_cast<uint32_t>(ownSlot) + 1;
     uint32_t expected = 0;
     if (compareExchangeAcquire(split.lock, expected, mine)) return;
-    for (int spins = 0;; ++spins) {
-        cpuPause();
-        uint32_t holder = loadRelaxed(split.lock);
-        if (holder == 0) {
-            expected = 0;
-            if (compareExchangeAcquire(split.lock, expected, mine)) return;
-            continue;
-        }
-        if (spins < SpinsBetweenChecks) continue;
-        spins = 0;
-        // A holder that no longer runs will never let go: take the lock over.
-        // Everything it guards is written with single stores, so what a dead
-        // holder leaves is at worst an entry marked taken without a result,
-        // which the owner's second pass searches again.
-        const int slot = static_cast<int>(holder) - 1;
-        if (slot < 0 || slot >= MaxProcesses || !processRunning(loadRelaxed(slotOf(slot).processId))) {
-            expected = holder;
-            if (compareExchangeAcquire(split.lock, expected, mine)) return;
-        } else {
-            // The holder may be a child at idle priority that the system has
-            // put aside: let it run rather than burn the processor it needs.
-            yieldProcessor();
-        }
-    }
+    const uint64_t waitStart = counterClockNs();
+    ++parallelCounters.lockWaits;
+    waitForLock(split, mine);
+    parallelCounters.lockWaitNs += counterClockNs() - waitStart;
 }
 
 void unlockSplitPoint(SplitPoint& split) { std::atomic_ref<uint32_t>(split.lock).store(0, std::memory_order_release); }

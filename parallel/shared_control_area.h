@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "parallel/parallel_counters.h"
 
 constexpr int MaxProcesses = 16;
 constexpr int SplitPointsPerSlot = 128;
@@ -60,7 +61,7 @@ struct SplitPoint {
     int32_t beta;
     int32_t hashMoveExtension;
     uint32_t joined;  // bit per child slot
-    uint32_t reserved;
+    uint32_t generation;  // counts the preparations: tells a child whether its node is still there
     uint32_t bestValueMove;
     // Owner-only: what the owner needs to return to the node after a remote cutoff.
     int32_t resumeKeyCount;
@@ -76,6 +77,8 @@ struct ProcessSlot {
     // The slot's process id: a waiter that spins too long on a lock asks whether its holder still runs.
     int32_t processId;
     uint32_t padding;
+    // The child's counters as it copied them when it last fell idle.
+    ParallelCounters counters;
 };
 
 struct SharedControlArea {
@@ -88,6 +91,8 @@ struct SharedControlArea {
     int32_t allowedCount;
     int32_t pinProcesses;
     int32_t allowedList[256];
+    // Counts the master's searches: tells a child's copied counters from older ones.
+    uint64_t searchSerial;
 };
 
 static_assert(sizeof(SplitEntry) == 12);

@@ -25,6 +25,8 @@ SplitPoint& prepareSplit(int ply, int depth, int alpha, int beta, bool pvNode, i
     storeRelaxed(split.beta, beta);
     storeRelaxed(split.depth, depth);
     storeRelaxed(split.hashMoveExtension, pvNode ? 0 : hashMoveExtension);
+    storeRelaxed(split.generation, split.generation + 1);
+    ++parallelCounters.splitsPrepared;
     return split;
 }
 
@@ -79,6 +81,7 @@ void restoreSnapshot(const PositionSnapshot& snapshot, int ply) {
 void closeSplitPoint(SplitPoint& split, int index, bool lockHeld) {
     if (!lockHeld) lockSplitPoint(split);
     if (split.open) {
+        if (split.joined != 0) ++parallelCounters.splitsJoined;
         const uint32_t count = split.moveCount;
         for (uint32_t i = 0; i < count; ++i) {
             const SplitEntry& e = split.entries[i];

@@ -55,6 +55,7 @@ SplitResult runSplit(int index, int bestBefore) {
     saveSnapshot(split.snapshot);
     split.resumeKeyCount = keyHistoryCount;
     storeRelaxed(split.open, 1u);
+    ++parallelCounters.splitsOpened;
     atomicOr(own.openSplitPoints[index / 32], 1u << (index % 32));
 
     try {
@@ -75,6 +76,7 @@ SplitResult runSplit(int index, int bestBefore) {
                     if (pass == 0) continue;
                     // Taken back: the child's result has not come, so the owner searches it too.
                     sendSignal(e.searcher, SignalStop);
+                    ++parallelCounters.takenBack;
                 }
                 storeRelaxed(e.status, static_cast<uint8_t>(e.status | EntryTaken));
                 e.searcher = static_cast<uint8_t>(ownSlot);
@@ -111,6 +113,7 @@ SplitResult runSplit(int index, int bestBefore) {
         }
     } catch (const RemoteCutoff& cutoff) {
         if (cutoff.index != index) throw;  // a node nearer the root goes back
+        ++parallelCounters.remoteCutoffs;
         // The position is wherever the abandoned search left it: back to the node.
         stateStack[index] = split.snapshot.record;
         currentState = &stateStack[index];

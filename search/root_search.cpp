@@ -12,6 +12,7 @@
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "search/hash_table.h"
@@ -343,7 +344,9 @@ int rootSearch(int alpha, int beta, int depth) {
                 Move remembered = bestMove;
                 bestMove = move;
                 rootFlags.firstMoveStable = 0;
+                runningRootReSearch = {move, static_cast<int16_t>(depth), 0};
                 v = -pvSearch<Them>(-beta, -alpha, newDepth, extensionFlags(extension));
+                runningRootReSearch = {};
                 if (v <= alpha) bestMove = remembered;
             }
         }
@@ -531,6 +534,7 @@ void iterativeDeepening() {
     int64_t estimate = 0;
     nodeCount = 0;
     lastPollNodes = 0;
+    runningRootReSearch = {};
 
     if (currentState != &stateStack[0]) stateStack[0] = *currentState;
     currentState = &stateStack[0];
@@ -608,6 +612,12 @@ void iterativeDeepening() {
             if (mateLimitReached(v)) break;
         }
     } catch (const SearchAborted&) {
+        if (runningRootReSearch.move != 0) {
+            ++parallelCounters.rootFailHighsUnfinished;
+            lastUnfinishedFailHigh = runningRootReSearch;
+            lastUnfinishedFailHigh.search = parallelCounters.searches;
+            runningRootReSearch = {};
+        }
         restoreRootCopy();
         endSearch(stopRequested);
         return;
