@@ -115,7 +115,7 @@ SplitResult runSplit(int index, int bestBefore) {
         if (cutoff.index != index) throw;  // a node nearer the root goes back
         ++parallelCounters.remoteCutoffs;
         // The position is wherever the abandoned search left it: back to the node.
-        stateStack[index] = split.snapshot.record;
+        copyNodeRecord(stateStack[index], split.snapshot.record);
         currentState = &stateStack[index];
         board = split.snapshot.board;
         keyHistoryCount = split.resumeKeyCount;
