@@ -1,25 +1,29 @@
 // The UCI command table, the driver's flags and options, and the new-game reset.
 //
 // Words may be separated by any run of spaces and tabs. Commands, tested in
-// this order on the first word of each line; a line that matches none is
-// ignored without a reply. While a search runs, or has ended by itself and
-// waits for "stop", only the commands marked "search" act; "held" ones take
-// effect once the search has written its bestmove line; the rest are ignored.
+// this order on the whole line (its white space made single spaces); the first
+// that matches is taken and a line that matches none is ignored without a
+// reply. Most must be the whole line; those marked "letters" match any line
+// that begins with their letters, so "goodbye" starts a search and
+// "positional startpos" sets the position. While a search runs, or has ended
+// by itself and waits for "stop", only the commands marked "search" act;
+// "held" ones take effect once the search has written its bestmove line; the
+// rest are ignored.
 //   "uci"         identification, options, "uciok"; then a new-game reset with
 //                 the hash tables cleared                      (search: answered, reset held)
 //   "ucinewgame"  new-game reset with clearing                 (held)
 //   "isready"     "readyok"                                    (search)
-//   "position"    sets the position
-//   "go"          runs a search until it ends or waits for "stop"
+//   "position"    sets the position                            (letters)
+//   "go"          runs a search until it ends or waits for "stop" (letters)
 //   "setoption"   an option; Hash, Threads and Large memory pages restart the
-//                 engine                          (search; those three and Clear Hash held)
+//                 engine                (letters; search; those three and Clear Hash held)
 //   "stop"        ends the search; a waiting search writes its bestmove (search)
 //   "ponderhit"   the ponder search becomes a timed one                (search)
 //   "quit"        ends the engine, exit code 0                         (search)
-//   "epd"         the test mode over op.epd (not advertised)
+//   "epd"         the test mode over op.epd (not advertised)       (letters)
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
 // fixed-depth run whose node count is the search's signature), "eval" (static
-// evaluation and material entry), "perft N" (leaf counts per root move),
+// evaluation and material entry), "perft N" (leaf counts per root move; letters),
 // "counters" (what the parallel search did since the start, for the tools).
 #include "driver/command_loop.h"
 

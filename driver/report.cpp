@@ -40,10 +40,22 @@ int64_t nodesPerSecond() {
     return static_cast<int64_t>(totalNodes()) * 1000 / elapsed;
 }
 
-int selDepth() {
-    int n = 0;
-    while (n < 126 && stateStack[n + 1].attacks[0] != 0) ++n;
-    return n;
+// The final line: the iteration lines' fields, of the last completed iteration
+// and the whole search; a depth or seldepth that is not known is left out.
+void writeFinalLine() {
+    char depths[48] = "";
+    if (searchSummary.depth > 0) {
+        if (searchSummary.selDepth > 0)
+            std::snprintf(depths, sizeof depths, "depth %d seldepth %d ", searchSummary.depth, searchSummary.selDepth);
+        else
+            std::snprintf(depths, sizeof depths, "depth %d ", searchSummary.depth);
+    }
+    const uint64_t nodes = totalNodes();
+    const int64_t ms = searchSummary.timeMs;
+    const long long nps = ms > 0 ? static_cast<long long>(nodes * 1000 / static_cast<uint64_t>(ms)) : 0;
+    ScoreText s = scoreText(bestScore);
+    writeOutput("info %stime %lld nodes %llu nps %lld score %s%d\n", depths, static_cast<long long>(ms),
+                static_cast<unsigned long long>(nodes), nps, s.prefix, s.value);
 }
 
 // The tables are shared hints: a stored move is made only when it is legal here.
@@ -113,7 +125,7 @@ void walkPv() {
 
 void reportLine(int depth, int alpha, int beta, int score) {
     if (!printing) return;
-    int sel = selDepth();
+    int sel = reachedPlies();
     Move first = bestMove != 0 ? bestMove : static_cast<Move>(rootMoves[0].move);
     if (first == 0) return;
     readPv(first);
@@ -155,7 +167,7 @@ void reportBestMove() {
         writeOutput("bestmove (none)\n");
         return;
     }
-    writeOutput("info nodes %llu score cp %d\n", static_cast<unsigned long long>(totalNodes()), bestScore);
+    writeFinalLine();
     Move move = bestMove;
     if (!isRootLegal(move, legal, count)) move = legal[0];
     evaluate();

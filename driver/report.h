@@ -16,8 +16,8 @@ ScoreText scoreText(int score);
 // The hooks the search reports through (see SearchHooks).
 void reportLine(int depth, int alpha, int beta, int score);
 void reportMultiPv(int depth, int last);
-// The final node-and-score line and the bestmove line; "bestmove (none)"
-// alone when the side to move has no legal move.
+// The final line (depth, seldepth, time, nodes, nps, score) and the bestmove
+// line; "bestmove (none)" alone when the side to move has no legal move.
 void reportBestMove();
 void reportCurrentMove(Move move, int number);
 void reportDepth(int plies);

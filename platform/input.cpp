@@ -22,11 +22,18 @@ bool fillBuffer() {
     return !inputEnded;
 }
 
+// Ends the line at length, without the CR of a CR LF ending.
+void endLine(char* buffer, size_t length) {
+    if (length > 0 && buffer[length - 1] == '\r') --length;
+    buffer[length] = '\0';
+}
+
 }  // namespace
 
 bool readLine(char* buffer, size_t capacity) {
     if (capacity == 0) return false;
     size_t length = 0;
+    bool started = false;  // bytes of this line were met, kept or dropped
     for (;;) {
         const char* start = inputBuffer + inputStart;
         size_t available = inputEnd - inputStart;
@@ -38,15 +45,16 @@ bool readLine(char* buffer, size_t capacity) {
         length += kept;
         if (lineFeed) {
             inputStart += chunk + 1;
-            // Interfaces on other systems may end lines with CR LF.
-            if (length > 0 && buffer[length - 1] == '\r') --length;
-            buffer[length] = '\0';
+            endLine(buffer, length);
             return true;
         }
+        started = started || chunk > 0;
         inputStart = inputEnd;
         if (!fillBuffer()) {
-            buffer[0] = '\0';
-            return false;  // a last line without its line feed is not handed out
+            // The end of input also ends a last line that has no line feed.
+            if (started) endLine(buffer, length);
+            else buffer[0] = '\0';
+            return started;
         }
     }
 }

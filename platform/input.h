@@ -5,8 +5,8 @@
 #include <cstddef>
 
 // Reads one line (without its line feed) into buffer, at most capacity-1
-// characters; the rest of a longer line is consumed and dropped. Returns false
-// at end of input; a last line without a line feed is not returned.
+// characters; the rest of a longer line is consumed and dropped. The end of
+// input ends a last line without a line feed too; false once nothing is left.
 bool readLine(char* buffer, size_t capacity);
 
 // True, without blocking, when a whole line (or the end of input) waits. Bytes of

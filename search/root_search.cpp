@@ -40,8 +40,18 @@ RootFlags rootFlags = {};
 RootFlags lastRootFlags = {};
 Move previousOwnMove = 0;
 bool resultPending = false;
+SearchSummary searchSummary = {};
+
+int reachedPlies() {
+    int n = 0;
+    while (n < 126 && stateStack[n + 1].attacks[0] != 0) ++n;
+    return n;
+}
 
 namespace {
+
+// The deepest reach of the running iteration, over the root moves searched so far.
+int iterationReach = 0;
 
 // The root as it was before the first iteration: an aborted search is restored from it.
 struct RootCopy {
@@ -65,7 +75,9 @@ int rootSingularDepth = 0;
 // left: make-move writes the set of every slider it leaves on the board, and
 // a list is read only up to the end its generator wrote, so of each record
 // only the fields between them (a tenth of it) are cleared.
+// The reach of the line searched last is kept for the seldepth first.
 void clearPlyRecords() {
+    iterationReach = std::max(iterationReach, reachedPlies());
     int end = 1;
     while (end < StateStackSize && stateStack[end].key != 0) ++end;
     if (end < 17) end = 17;
@@ -108,10 +120,17 @@ void reportMultiPv(int plies, int last) {
 // The end of a search: the bestmove line now, or when "stop" or "ponderhit"
 // comes if the search was told to wait for it.
 void endSearch(bool stopped) {
+    searchSummary.timeMs = std::max<int64_t>(tickCount() - searchStart, 0);
     endParallelSearch();
     searching = false;
     resultPending = !stopped && limits.waitForStop;
     if (!resultPending && searchHooks.finalReport != nullptr) searchHooks.finalReport();
+}
+
+// An iteration of depth half-plies has ended with its result.
+void completeIteration(int depth) {
+    searchSummary.depth = depth / 2;
+    searchSummary.selDepth = std::max(iterationReach, reachedPlies());
 }
 
 int elapsedMs() {
@@ -535,6 +554,8 @@ void iterativeDeepening() {
     nodeCount = 0;
     lastPollNodes = 0;
     runningRootReSearch = {};
+    searchSummary = {};
+    iterationReach = 0;
 
     if (currentState != &stateStack[0]) stateStack[0] = *currentState;
     currentState = &stateStack[0];
@@ -558,6 +579,7 @@ void iterativeDeepening() {
         }
         if (!noTimeLimit && rootMoveCount == 1) {
             int v = rootSearch<Us>(-MateScore, MateScore, 4);
+            completeIteration(4);
             lastIterationDepth = DepthLimit;
             reportLine(6, -MateScore, MateScore, v);
             endSearch(false);
@@ -575,10 +597,12 @@ void iterativeDeepening() {
             options.multiPv == 1) {
             bestScore = prevScore = stored.value;
             if (options.pvHashOption) {
+                searchSummary.depth = stored.depth / 2;
                 reportLine(stored.depth / 2, -MateScore, MateScore, stored.value);
                 startDepth = (stored.depth + 2) & ~1;
             }
             if (instantAnswer<Us>(stored, estimate)) {
+                searchSummary.depth = stored.depth / 2;
                 endSearch(false);
                 return;
             }
@@ -590,6 +614,7 @@ void iterativeDeepening() {
         const int lastDepth = std::min(limits.maxDepth, DepthLimit);
         for (int h = startDepth; h < lastDepth; h += 2) {
             clearPlyRecords();
+            iterationReach = 0;
             rootFlags.firstMoveStable = 1;
             rootFlags.singularLevel = rootFlags.firstMoveFailedLow = 0;
             rootFlags.aspirationFailedHigh = rootFlags.bestMoveChanged = 0;
@@ -604,6 +629,7 @@ void iterativeDeepening() {
             }
             rootFlags.scoreDropped = v < prevScore - 50;
             lastRootFlags = rootFlags;
+            completeIteration(h);
             lastIterationDepth = h;
             updateTimeFigure(estimate);
             prevScore = v;

@@ -52,6 +52,23 @@ extern Move previousOwnMove;
 // or "ponderhit" (infinite analysis, pondering).
 extern bool resultPending;
 
+// What the final report says of the last search: the depth in plies of its
+// last completed iteration (or of the stored result it started from or
+// answered with; 0 when none), the deepest ply the master reached in that
+// iteration (0 when not known), and its running time in milliseconds, taken
+// when it ended, so that a search waiting for "stop" does not count the wait.
+struct SearchSummary {
+    int depth;
+    int selDepth;
+    int64_t timeMs;
+};
+extern SearchSummary searchSummary;
+
+// Plies below the root that the master has evaluated on its current line: the
+// records from ply 1 whose attack sets are set. The root clears the records at
+// every root move, so this is the reach below the root move searched last.
+int reachedPlies();
+
 // The whole search of the position in the current record (called by "go").
 template <int Us> void iterativeDeepening();
 template <int Us> void rootMoveList();

@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
@@ -84,10 +86,11 @@ bool runDepth(const std::string& path, const char* position, int depth, Run& run
     if (!engine.expect("readyok")) return false;
     auto start = Clock::now();
     engine.send("go depth " + std::to_string(depth));
-    auto nodesLine = engine.expect("info nodes", LongWaitMs);
-    if (!nodesLine || !engine.expect("bestmove", LongWaitMs)) return false;
+    const std::optional<std::string> final = finalInfoLine(engine.readUntilPrefix("bestmove", LongWaitMs));
+    const std::optional<long long> nodes = final ? infoNumber(*final, "nodes") : std::nullopt;
+    if (!nodes) return false;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.nodes = numberAfter(*nodesLine, "info nodes ");
+    run.nodes = static_cast<unsigned long long>(*nodes);
     engine.send("quit");
     if (!engine.waitExit()) return false;
     run.cpuMs = childrenCpuMs() - cpuBefore;

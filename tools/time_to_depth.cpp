@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ int main(int argc, char** argv) {
         engine.send(fen.empty() ? "position startpos" : "position fen " + fen);
         auto start = Clock::now();
         engine.send("go depth " + std::to_string(depth));
-        const std::optional<std::string> nodes = engine.expect("info nodes", PatienceMs);
-        if (!nodes || !engine.expect("bestmove", PatienceMs)) return 1;
+        const std::optional<std::string> final = finalInfoLine(engine.readUntilPrefix("bestmove", PatienceMs));
+        if (!final) return 1;
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        nodesLine = *nodes;
+        nodesLine = *final;
     }
     engine.send("quit");
     engine.closeInput();

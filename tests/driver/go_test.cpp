@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "go_fixture.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
@@ -26,9 +27,16 @@ TEST_F(GoTest, DepthSearchReportsEachIterationAndALegalMove) {
     for (const std::string& line : lines)
         if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos) depths.push_back(line);
     EXPECT_EQ(depths, (std::vector<std::string>{"info depth 1", "info depth 2", "info depth 3", "info depth 4"}));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info nodes ")) << lines[lines.size() - 2];
-    EXPECT_NE(lines[lines.size() - 2].find(" score cp "), std::string::npos);
+    // The final line carries the iteration lines' fields, in their order, for the whole search.
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_TRUE(startsWith(*final, "info depth 4 seldepth ")) << *final;
+    EXPECT_GE(infoNumber(*final, "seldepth").value_or(0), 4) << *final;  // the first move's line is 4 plies
+    const long long nodes = infoNumber(*final, "nodes").value_or(0), time = infoNumber(*final, "time").value_or(-1);
+    EXPECT_GT(nodes, 0) << *final;
+    ASSERT_GE(time, 0) << *final;
+    EXPECT_EQ(infoNumber(*final, "nps"), time > 0 ? nodes * 1000 / time : 0) << *final;
+    EXPECT_EQ(infoScore(*final).value_or(InfoScore{}).kind, "cp") << *final;
     expectLegal(bestMoveOf(lines));
 }
 
@@ -118,6 +126,56 @@ TEST_F(GoTest, QuitEndsWithoutABestMoveEndOfInputAfterOne) {
     }
 }
 
+// The end of input also ends a last line that has no line feed: the line runs,
+// in the idle loop and in a search's poll alike, and then the engine ends.
+TEST_F(GoTest, LastLineWithoutALineFeedRunsAtEndOfInput) {
+    {
+        EngineProcess idle;
+        idle.sendRaw("position startpos moves e2e4\ngo depth 3");
+        idle.closeInput();
+        std::vector<std::string> lines = idle.readUntil("<never>", 5000);
+        EXPECT_EQ(idle.waitExit(5000), std::optional<int>(0));
+        ASSERT_EQ(withPrefix(lines, "bestmove ").size(), 1u);
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+        const char fromRank = lines.back().size() > 10 ? lines.back()[10] : '?';
+        EXPECT_TRUE(fromRank == '7' || fromRank == '8') << "not Black's move after e2e4: " << lines.back();
+    }
+    {
+        EngineProcess searching;
+        searching.send("position startpos");
+        searching.send("go infinite");
+        searching.sendRaw("isre");
+        ASSERT_TRUE(searching.expect("info depth 3").has_value());
+        searching.sendRaw("ady");  // half a line is held while the search runs
+        searching.closeInput();
+        std::vector<std::string> lines = searching.readUntil("<never>", 5000);
+        EXPECT_EQ(searching.waitExit(5000), std::optional<int>(0));
+        std::vector<std::string> answers;
+        for (const std::string& line : lines)
+            if (line == "readyok" || startsWith(line, "bestmove ")) answers.push_back(line.substr(0, 8));
+        EXPECT_EQ(answers, (std::vector<std::string>{"readyok", "bestmove"}));
+    }
+}
+
+TEST_F(GoTest, StoppedSearchReportsItsLastCompletedIteration) {
+    engine.send("position startpos");
+    engine.send("go infinite");
+    std::vector<std::string> lines = linesFor(500);
+    engine.send("stop");
+    for (const std::string& line : untilBestMove(5000)) lines.push_back(line);
+    // The depth last begun, perhaps cut short; a fail high of the aspiration
+    // window begins the next depth before its own has completed.
+    int started = 0;
+    for (const std::string& line : lines)
+        if (startsWith(line, "info depth ") && line.find(' ', 11) == std::string::npos)
+            started = std::atoi(line.c_str() + 11);
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    const int depth = static_cast<int>(infoNumber(*final, "depth").value_or(0));
+    EXPECT_TRUE(depth <= started && depth >= started - 2) << *final << " after info depth " << started;
+    EXPECT_GT(depth, 2) << *final;
+}
+
 TEST_F(GoTest, StoredResultStartsTheNextSearchDeeper) {
     engine.send("position startpos moves g1f3");
     engine.send("go depth 6");
@@ -170,9 +228,10 @@ TEST_F(GoTest, MultiPvReportsSeveralLines) {
     size_t cp = last[0].find(" score cp ");
     ASSERT_NE(cp, std::string::npos) << last[0];
     int bestScore = std::stoi(last[0].substr(cp + 10));
-    std::vector<std::string> finals = withPrefix(lines, "info nodes ");
-    ASSERT_EQ(finals.size(), 1u);
-    EXPECT_EQ(std::stoi(finals[0].substr(finals[0].find(" score cp ") + 10)), bestScore) << finals[0];
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_EQ(infoScore(*final), (InfoScore{"cp", bestScore})) << *final;
+    EXPECT_EQ(infoNumber(*final, "depth"), 4) << *final;
 
     // A timed search uses one variation and leaves MultiPV at 1.
     engine.send("go movetime 100");
@@ -187,11 +246,36 @@ TEST_F(GoTest, MateFoundAndReportedAsMate) {
     engine.send("go depth 8");
     std::vector<std::string> lines = untilBestMove();
     EXPECT_EQ(bestMoveOf(lines), "d1d8");
-    std::vector<std::string> pvLines = withPrefix(lines, "info depth 8 seldepth");
+    std::vector<std::string> pvLines;
+    for (const std::string& line : withPrefix(lines, "info depth 8 seldepth"))
+        if (line.find(" pv ") != std::string::npos) pvLines.push_back(line);
     ASSERT_FALSE(pvLines.empty());
     EXPECT_NE(pvLines.back().find(" score mate 1 "), std::string::npos) << pvLines.back();
-    // The final line is always in centipawns.
-    EXPECT_NE(lines[lines.size() - 2].find("score cp 32759"), std::string::npos) << lines[lines.size() - 2];
+}
+
+// The final line writes a mate as the iteration lines do, with its sign and
+// distance in moves, and the depth of the last iteration.
+TEST_F(GoTest, FinalLineWritesMatesAsMate) {
+    struct Case {
+        const char* fen;
+        int depth;
+        long long mate;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 8, 1},  // back-rank mate in one
+        {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 2},         // Kf7, then the rook mates on h1
+        {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", 8, -1},         // Black to move is mated by Ra8
+    };
+    for (const Case& c : cases) {
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth " + std::to_string(c.depth));
+        std::vector<std::string> lines = untilBestMove();
+        const std::optional<std::string> final = finalInfoLine(lines);
+        ASSERT_TRUE(final.has_value()) << c.fen;
+        EXPECT_EQ(infoScore(*final), (InfoScore{"mate", c.mate})) << c.fen << ": " << *final;
+        EXPECT_EQ(infoNumber(*final, "depth"), c.depth) << c.fen << ": " << *final;
+        EXPECT_GE(infoNumber(*final, "seldepth").value_or(0), 1) << c.fen << ": " << *final;
+    }
 }
 
 TEST_F(GoTest, HugeDepthSearchesToTheDeepestIterationAndAnswers) {
@@ -215,9 +299,9 @@ TEST_F(GoTest, RepetitionScoresZero) {
     engine.send("go depth 5");
     std::vector<std::string> lines = untilBestMove();
     EXPECT_EQ(bestMoveOf(lines), "a8b8");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info nodes ")) << lines[lines.size() - 2];
-    EXPECT_NE(lines[lines.size() - 2].find(" score cp 0"), std::string::npos) << lines[lines.size() - 2];
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_EQ(infoScore(*final), (InfoScore{"cp", 0})) << *final;
 }
 
 TEST_F(GoTest, NoLegalMoveAtTheRootAnswersBestmoveNone) {
@@ -256,7 +340,11 @@ TEST_F(GoTest, SingleLegalMoveAnswersAtOnceInATimedSearch) {
     std::vector<std::string> lines = untilBestMove(5000);
     EXPECT_EQ(bestMoveOf(lines), "a8a7");
     EXPECT_EQ(withPrefix(lines, "info depth 6 seldepth").size(), 1u);
-    EXPECT_EQ(withPrefix(lines, "info depth 2").size(), 1u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "info depth 2"), 1);
+    // The final line tells the depth that was searched.
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    EXPECT_EQ(infoNumber(*final, "depth"), 2) << *final;
 }
 
 

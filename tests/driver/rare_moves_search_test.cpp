@@ -6,22 +6,26 @@
 #include <vector>
 
 #include "go_fixture.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
 class RareMoveTest : public GoTest {
 protected:
-    // The bestmove and the final line's score (side to move's view) of a depth search.
+    // The bestmove and the final line's score (side to move's view) of a depth
+    // search; a mate counts as 100,000 for the side that mates.
     std::pair<std::string, int> search(const std::string& fen, int depth) {
         engine.send("position fen " + fen);
         engine.send("go depth " + std::to_string(depth));
         std::vector<std::string> lines = untilBestMove();
-        EXPECT_GE(lines.size(), 2u) << fen;
-        if (lines.size() < 2) return {"<none>", 0};
-        const std::string& final = lines[lines.size() - 2];
-        size_t at = final.find(" score cp ");
-        EXPECT_NE(at, std::string::npos) << final;
-        return {bestMoveOf(lines), at == std::string::npos ? 0 : std::atoi(final.c_str() + at + 10)};
+        const std::optional<std::string> final = finalInfoLine(lines);
+        EXPECT_TRUE(final.has_value()) << fen;
+        if (!final) return {"<none>", 0};
+        const std::optional<InfoScore> score = infoScore(*final);
+        EXPECT_TRUE(score.has_value()) << *final;
+        if (!score) return {bestMoveOf(lines), 0};
+        if (score->kind == "mate") return {bestMoveOf(lines), score->value > 0 ? 100000 : -100000};
+        return {bestMoveOf(lines), static_cast<int>(score->value)};
     }
 };
 

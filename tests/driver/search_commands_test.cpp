@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "go_fixture.h"
+#include "tests/support/info_line.h"
 
 namespace {
 
@@ -95,9 +96,10 @@ TEST_F(SearchCommands, WaitingSearchKeepsItsResult) {
             lines = untilBestMove(5000);
             std::string move = bestMoveOf(lines);
             ASSERT_FALSE(lines.empty()) << line;
-            ASSERT_GE(lines.size(), 2u) << line;
-            EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info nodes ")) << line;
-            EXPECT_EQ(lines[lines.size() - 2].find("info nodes 0 "), std::string::npos) << line;
+            const std::optional<std::string> final = finalInfoLine(lines);
+            ASSERT_TRUE(final.has_value()) << line;
+            EXPECT_GT(infoNumber(*final, "nodes").value_or(0), 0) << line;
+            EXPECT_EQ(infoNumber(*final, "depth"), 63) << line;  // every depth was searched
             expectQueenMateMove(move);
             // Exactly one answer.
             EXPECT_EQ(engine.exchange("stop"), std::vector<std::string>{}) << line;
@@ -117,8 +119,9 @@ TEST_F(SearchCommands, NodeMateAndDepthLimitsEndTheSearch) {
     engine.send("go nodes 20000");
     std::vector<std::string> lines = untilBestMove(10000);
     expectLegal(bestMoveOf(lines));
-    ASSERT_GE(lines.size(), 2u);
-    long long nodes = std::stoll(lines[lines.size() - 2].substr(11));
+    const std::optional<std::string> final = finalInfoLine(lines);
+    ASSERT_TRUE(final.has_value());
+    long long nodes = infoNumber(*final, "nodes").value_or(0);
     EXPECT_GE(nodes, 20000);
     EXPECT_LT(nodes, 20000 + 3 * 16384);
 

@@ -108,11 +108,12 @@ TEST_F(Uci, QuitEndsWithExitCodeZero) {
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
-TEST_F(Uci, EndOfInputEndsWithExitCodeZeroAndSkipsAnUnfinishedLine) {
+TEST_F(Uci, EndOfInputRunsALastLineWithoutALineFeedThenEnds) {
     engine.sendRaw("isready\nisready");
     engine.closeInput();
     EXPECT_EQ(engine.readLine(), std::optional<std::string>("readyok"));
-    EXPECT_EQ(engine.readLine(), std::nullopt);  // the second isready had no line feed
+    EXPECT_EQ(engine.readLine(), std::optional<std::string>("readyok"));  // the one without a line feed
+    EXPECT_EQ(engine.readLine(), std::nullopt);
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
@@ -195,9 +196,14 @@ TEST_F(Uci, PositionCommandAndTheBoardDisplay) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Fen: r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"), shown.end());
     EXPECT_TRUE(startsWith(shown.back(), "Key: ") && shown.back().size() == 5 + 16) << shown.back();
 
-    // "position" followed directly by other letters is still a position command.
+    // "position" followed directly by other letters is still a position command,
+    // and so is "go" a search command: they match by their leading letters.
     engine.send("positionx startpos moves e2e4");
     EXPECT_EQ(fenLine(engine), AfterE4FenLine);
+    engine.send("goodbye depth 2");
+    std::vector<std::string> lines = engine.readUntilPrefix("bestmove ");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
 }
 
 TEST_F(Uci, BadInputIsRefusedWithOneInfoLine) {

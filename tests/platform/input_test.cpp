@@ -1,5 +1,5 @@
-// The line reader over standard input: long lines, CR LF, the unfinished last
-// line, and the poll seeing bytes held in the reader's own buffer.
+// The line reader over standard input: long lines, CR LF, the last line
+// without a line feed, and the poll seeing bytes held in the reader's own buffer.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -126,12 +126,18 @@ TEST(Input, LinesPollAndEndOfInput) {
     ASSERT_TRUE(readLine(line, sizeof line));
     EXPECT_STREQ(line, "isready");
 
-    // Empty lines are lines; a last line without a line feed is not handed out.
-    input.write("\nstop");
-    input.closeWriter();
+    // Empty lines are lines. The end of input ends a last line without a line
+    // feed, also when a poll has already taken its bytes in.
+    input.write("\nsto");
     ASSERT_TRUE(readLine(line, sizeof line));
     EXPECT_STREQ(line, "");
+    EXPECT_FALSE(inputWaiting());
+    input.write("p\r");
+    input.closeWriter();
     EXPECT_TRUE(inputWaiting());  // the end of input must be noticed by a poll too
+    ASSERT_TRUE(readLine(line, sizeof line));
+    EXPECT_STREQ(line, "stop");
+    EXPECT_TRUE(inputWaiting());
     EXPECT_FALSE(readLine(line, sizeof line));
     EXPECT_FALSE(readLine(line, sizeof line));
 }
