@@ -147,6 +147,9 @@ void childWorkLoop() {
         return;
     }
     enterChildPhase(ChildPhase::Spinning);
+    // A pass that finds nothing comes round at once: the pause keeps such
+    // passes from flooding the lines the master writes.
+    cpuPause();
     countWait(Pass);
     // Children look for work in slot order: only while every lower slot is busy.
     while (masterBusy() && ownSlot > 1 && !slotBusy(ownSlot - 1)) spinOnce();

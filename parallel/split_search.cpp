@@ -33,9 +33,14 @@ int searchSplitMove(const SplitEntry& entry, bool pvNode, int alpha, int beta) {
 
 namespace {
 
+// A wake that is still pending says all there is to say: the plain look
+// leaves the child's line alone instead of writing it at every entry. (Only
+// for the wake: a stop or cutoff merged into one that is being consumed for
+// another move would be lost.)
 void wakeOtherSlots() {
     const int count = std::min<int>(static_cast<int>(sharedArea->sharedProcessCount), MaxProcesses);
-    for (int slot = 1; slot < count; ++slot) sendSignal(slot, SignalWake);
+    for (int slot = 1; slot < count; ++slot)
+        if ((loadRelaxed(slotOf(slot).signals) & SignalWake) == 0) sendSignal(slot, SignalWake);
 }
 
 }  // namespace
