@@ -241,10 +241,17 @@ int failHighTries(const Settings& s) {
         int otherMove = 0, unfinished = 0, heldUp = 0, otherMoveUnfinished = 0;
         for (int t = 0; t < s.failHighTries; ++t) {
             engine.send("ucinewgame");
-            if (engine.exchange("position startpos").size() == 1) return 1;  // "<no readyok>"
+            const std::vector<std::string> answer = engine.exchange("position startpos", PatienceMs);
+            if (!answer.empty() && answer.back() == "<no readyok>") {
+                std::fprintf(stderr, "the engine with Threads %d did not answer\n", threads);
+                return 1;
+            }
             engine.send("go movetime " + std::to_string(s.moveTime));
             const SearchEnd end = readSearchEnd(engine);
-            if (!end.answered) return 1;
+            if (!end.answered) {
+                std::fprintf(stderr, "no bestmove with Threads %d\n", threads);
+                return 1;
+            }
             const Counters c = readCounters(engine);
             const bool cut = !c.failHigh.empty() && field(c.failHigh, "search") == field(c.master, "searches");
             const bool other = end.bestMove != end.lastPvMove;
