@@ -6,7 +6,6 @@
 
 #include "driver/engine_state.h"
 #include "driver/test_mode.h"
-#include "eval/pawns.h"
 #include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "platform/output.h"
@@ -57,18 +56,6 @@ const char* const BenchPositions[BenchPositionCount] = {
     "k7/8/1Q6/8/8/8/8/6K1 w - - 0 1",
 };
 
-namespace {
-
-// Writes every page of a table without changing a byte. The first write to a
-// page of a fresh table costs the system a fault and the page's clearing; done
-// here, before the clock starts, the bench times the search and not the mapping.
-void touchPages(void* base, size_t bytes) {
-    auto* const bytesOf = static_cast<unsigned char*>(base);
-    for (size_t offset = 0; offset < bytes; offset += 4096) __atomic_fetch_or(bytesOf + offset, 0, __ATOMIC_RELAXED);
-}
-
-}  // namespace
-
 uint64_t benchCommand() {
     const bool savedPolling = inputPolling;
     const bool savedPvHash = options.pvHashOption;
@@ -82,10 +69,8 @@ uint64_t benchCommand() {
     inputPolling = false;
     options.pvHashOption = true;
 
-    touchPages(transTable, transTableEntries * sizeof(TransEntry));
-    touchPages(pvTable, pvTableEntries * sizeof(PvEntry));
-    touchPages(pawnHash, PawnHashEntries * sizeof(PawnEntry));
-
+    // Every page of the tables is present since they were made (the memory
+    // commit): the clock below times the search, not the system's first touch.
     uint64_t nodes = 0;
     int64_t start = tickCount();
     for (const char* fen : BenchPositions) nodes += searchTestPosition(fen, BenchDepth).nodes;

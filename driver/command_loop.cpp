@@ -92,7 +92,7 @@ void writeUciReply() {
     const int threadsMax = maxProcessCount();
     writeOutput("id name %s %s\n", EngineName, EngineVersion);
     writeOutput("id author QuietHarbour\n");
-    writeOutput("option name Hash type spin min 1 max 1024 default 16\n");
+    writeOutput("option name Hash type spin min 1 max %lld default 16\n", MaxHashMegabytes);
     writeOutput("option name Ponder type check default false\n");
     writeOutput("option name MultiPV type spin min 1 max 64 default 1\n");
     writeOutput("option name Clear Hash type button\n");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "search/search_control.h"
+#include "platform/memory_commit.h"
 #include "platform/output.h"
 #include "platform/private_memory.h"
 #include "platform/process.h"
@@ -26,13 +27,15 @@ size_t pvMappedBytes = 0;
 bool transTablePrivate = false;
 
 // Creates the named mapping of entries x entryBytes bytes, halving the entry
-// count (down to one bucket) while the system refuses. The platform layer
+// count (down to one bucket) while the system refuses or the memory available
+// could not hold it (committing it all would page or end some process). The platform layer
 // rounds a huge-page table up to whole pages and falls back to normal pages
 // (advised for transparent huge pages) by itself. Returns the base, with
 // entries and huge set to what was obtained; nullptr when nothing works.
 void* createTable(const char* name, uint64_t& entries, size_t entryBytes, bool tryHuge, bool& huge) {
     for (; entries >= BucketEntries; entries >>= 1) {
         huge = false;
+        if (!memoryAvailable(entries * entryBytes)) continue;
         if (void* base = createSharedMemory(name, entries * entryBytes, tryHuge, &huge)) return base;
     }
     return nullptr;
@@ -56,7 +59,7 @@ bool transTableZero = false;
 bool pvTableZero = false;
 
 uint64_t hashEntriesForMegabytes(long long megabytes) {
-    megabytes = std::clamp(megabytes, 1LL, 1024LL);
+    megabytes = std::clamp(megabytes, 1LL, MaxHashMegabytes);
     uint64_t power = 1;
     while (power * 2 <= static_cast<uint64_t>(megabytes)) power *= 2;
     return power * 65536;
@@ -83,8 +86,11 @@ void allocateInMaster() {
     // A Threads change that turns the table private or shared keeps its
     // contents: the old table lives until they are copied into the new one.
     // Any other reallocation makes a new, empty table, and the old one goes
-    // first, so that old and new never both hold memory.
-    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket;
+    // first, so that old and new never both hold memory. So does the old table
+    // of a Threads change when the memory available cannot hold a second one:
+    // the size asked matters more than what the table holds.
+    const bool keepContents = hashAllocated && !options.reallocateHash && transTable != spareTransBucket &&
+                              memoryAvailable(transMappedBytes);
     TransEntry* oldTable = transTable;
     const uint64_t oldEntries = transTableEntries;
     const size_t oldBytes = transMappedBytes;
@@ -92,7 +98,7 @@ void allocateInMaster() {
     if (hashAllocated && !keepContents) releaseTransTable();
     transTablePrivate = false;
 
-    // A power of two from one bucket to the 1 GB of the largest Hash option.
+    // A power of two from one bucket to the table of the largest Hash option.
     uint64_t asked = std::clamp<uint64_t>(options.hashEntries, BucketEntries, MaxHashEntries);
     uint64_t entries = BucketEntries;
     while (entries <= asked / 2) entries *= 2;
@@ -103,8 +109,11 @@ void allocateInMaster() {
     // Alone, the master keeps the table private: shared memory often gets no
     // transparent huge pages, and each probe would then miss the TLB.
     if (options.processCount == 1) {
-        while (!(base = allocatePrivateMemory(entries * sizeof(TransEntry))) && entries > BucketEntries)
-            entries >>= 1;
+        const auto allocate = [](uint64_t n) {
+            const size_t bytes = n * sizeof(TransEntry);
+            return memoryAvailable(bytes) ? allocatePrivateMemory(bytes) : nullptr;
+        };
+        while (!(base = allocate(entries)) && entries > BucketEntries) entries >>= 1;
         transTablePrivate = base != nullptr;
         if (!base) entries = wanted;
     }

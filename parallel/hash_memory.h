@@ -8,7 +8,11 @@
 struct TransEntry;
 struct PvEntry;
 
-constexpr uint64_t MaxHashEntries = 1ULL << 26;  // Hash 1024 MB
+// The largest Hash in MB. A bucket is found from the key's high 32 bits, so a
+// table indexes at most 2^32 entries (64 GB); a 32-bit build has 2 GB of
+// address space in all.
+constexpr long long MaxHashMegabytes = sizeof(void*) >= 8 ? 65536 : 1024;
+constexpr uint64_t MaxHashEntries = uint64_t(MaxHashMegabytes) * 65536;
 constexpr uint64_t PvTableEntries = 1048576;
 constexpr size_t PvTableBytes = 20971520;  // PvTableEntries x 20 bytes
 
@@ -30,19 +34,25 @@ extern bool largePageHash;
 // True while a table is known to hold only zero bytes: created or cleared, and
 // since then no store or probe in this process and no root search started
 // (which lets the children write). The clearing skips such a table, so that
-// start-up and the first "uci" do not fault in every page of a fresh mapping.
+// start-up, the first "uci" and a new size do not write a fresh table twice.
 extern bool transTableZero;
 extern bool pvTableZero;
 
-// Hash option in MB to an entry count: clamped to 1..1024, rounded down to a
-// power of two, times 65,536.
+// Hash option in MB to an entry count: clamped to 1..MaxHashMegabytes, rounded
+// down to a power of two, times 65,536.
 uint64_t hashEntriesForMegabytes(long long megabytes);
+
+// The shared header keeps the entry count in 32 bits, where the largest table
+// (2^32 entries) reads 0; no table has fewer than one bucket.
+inline uint64_t entriesFromHeader(uint32_t word) { return word != 0 ? word : uint64_t(1) << 32; }
 
 // Creates (master) or opens (child) and maps both tables; a master that runs
 // alone (options.processCount 1) keeps the transposition table private. In the master the
 // old transposition table is released first; a table that cannot be had at the
-// asked size falls back to the largest smaller power of two that works (said in
-// an "info string" line, options.hashEntries updated to match).
+// asked size, or would not fit in the memory available now, falls back to the
+// largest smaller power of two that works (said in an "info string" line,
+// options.hashEntries updated to match). Every page of a table is present on
+// return, so no search pays for its first use.
 void allocateHash();
 
 // Whether the tables must be made before the processes start: not made yet, a

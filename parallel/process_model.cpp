@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/engine_state.h"
+#include "parallel/hash_memory.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/shared_control_area.h"
 #include "parallel/split_point.h"
@@ -79,7 +80,7 @@ void setUpChild(int slot) {
     const int count = std::clamp<int>(area.allowedCount, 1, 256);
     if (area.pinProcesses) pinToProcessor(processorOfSlot(slot, area.allowedList, count));
     else allowProcessors(area.allowedList, count);
-    options.hashEntries = area.sharedHashEntries;
+    options.hashEntries = entriesFromHeader(area.sharedHashEntries);
     options.processCount = static_cast<int>(area.sharedProcessCount);
 }
 

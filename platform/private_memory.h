@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-// Zero-filled memory of the given size, aligned to a huge page; nullptr on failure.
+// Zero-filled memory of the given size, aligned to a huge page, every page
+// present (committed); nullptr on failure.
 void* allocatePrivateMemory(size_t bytes);
 
 // Returns memory from allocatePrivateMemory (the same size).

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/memory_commit.h"
+
 namespace {
 
 constexpr size_t HugePageBytes = size_t(2) << 20;
@@ -28,6 +30,10 @@ void* allocatePrivateMemory(size_t bytes) {
     if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
     void* address = reinterpret_cast<void*>(aligned);
     madvise(address, size, MADV_HUGEPAGE);  // a hint: without it the table still works
+    if (!commitPages(address, size)) {
+        munmap(address, size);
+        return nullptr;
+    }
     return address;
 }
 

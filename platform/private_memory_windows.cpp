@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/large_pages_windows.h"
+#include "platform/memory_commit.h"
 
 void* allocatePrivateMemory(size_t bytes) {
     if (bytes == 0) return nullptr;
@@ -14,7 +15,9 @@ void* allocatePrivateMemory(size_t bytes) {
         if (void* address = VirtualAlloc(nullptr, rounded, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE))
             return address;
     }
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* address = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (address != nullptr) commitPages(address, bytes);  // committed, yet given pages only at first touch
+    return address;
 }
 
 void releasePrivateMemory(void* address, size_t bytes) {

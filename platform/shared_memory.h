@@ -4,13 +4,14 @@
 #include <cstddef>
 
 // Creates a new mapping of the given size named name (the caller passes the
-// full name, e.g. "TOLM_MAGIC_1234"), zero-filled, and maps all of it.
+// full name, e.g. "TOLM_MAGIC_1234"), zero-filled, and maps all of it with
+// every page present: no later first use of a page costs a fault.
 // hugePages asks for explicit huge pages; *gotHugePages (if given) tells
 // whether they were really obtained. Returns nullptr on failure.
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
-// Maps an existing mapping of this engine by name (in a child process).
-// Returns nullptr on failure.
+// Maps an existing mapping of this engine by name (in a child process), every
+// page present. Returns nullptr on failure.
 void* openSharedMemory(const char* name, size_t bytes);
 
 // Unmaps and forgets a mapping made by one of the calls above.

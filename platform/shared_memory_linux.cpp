@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/memory_commit.h"
+
 namespace {
 
 struct Mapping {
@@ -61,9 +63,18 @@ int findDescriptor(const char* name) {
     return found;
 }
 
-void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot) {
+// Maps the memory file and makes all of its pages present. A memory file
+// reserves nothing: a page the system cannot back would otherwise fail at its
+// first use, in the middle of a search.
+// adviseHuge asks for transparent huge pages first, where the system allows them.
+void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false) {
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (address == MAP_FAILED) return nullptr;
+    if (adviseHuge) madvise(address, bytes, MADV_HUGEPAGE);
+    if (!commitPages(address, bytes)) {
+        munmap(address, bytes);
+        return nullptr;
+    }
     *slot = {address, bytes, descriptor};
     return address;
 }
@@ -107,12 +118,8 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
         close(descriptor);
         return nullptr;
     }
-    void* address = mapDescriptor(descriptor, bytes, slot);
-    if (address == nullptr) {
-        close(descriptor);
-        return nullptr;
-    }
-    if (hugePages) madvise(address, bytes, MADV_HUGEPAGE);  // transparent huge pages, if allowed
+    void* address = mapDescriptor(descriptor, bytes, slot, hugePages);
+    if (address == nullptr) close(descriptor);
     return address;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/large_pages_windows.h"
+#include "platform/memory_commit.h"
 
 namespace {
 
@@ -70,12 +71,15 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     if (hugePages) {
         if (void* address = createWithLargePages(name, bytes, slot)) {
             if (gotHugePages) *gotHugePages = true;
-            return address;
+            return address;  // large pages are present from the start
         }
     }
     HANDLE handle = createMapping(name, bytes, SEC_COMMIT);
     if (handle == nullptr) return nullptr;
-    if (void* address = mapView(handle, FILE_MAP_ALL_ACCESS, slot)) return address;
+    if (void* address = mapView(handle, FILE_MAP_ALL_ACCESS, slot)) {
+        commitPages(address, bytes);
+        return address;
+    }
     CloseHandle(handle);
     return nullptr;
 }
@@ -98,6 +102,7 @@ void* openSharedMemory(const char* name, size_t bytes) {
         releaseSharedMemory(address, bytes);
         return nullptr;
     }
+    commitPages(address, bytes);
     return address;
 }
 

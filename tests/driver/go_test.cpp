@@ -160,7 +160,8 @@ TEST_F(GoTest, LastLineWithoutALineFeedRunsAtEndOfInput) {
 TEST_F(GoTest, StoppedSearchReportsItsLastCompletedIteration) {
     engine.send("position startpos");
     engine.send("go infinite");
-    std::vector<std::string> lines = linesFor(500);
+    // Stopped once depth 5 has begun, however slowly the engine started (under an emulator, say).
+    std::vector<std::string> lines = engine.readUntilPrefix("info depth 5");
     engine.send("stop");
     for (const std::string& line : untilBestMove(5000)) lines.push_back(line);
     // The depth last begun, perhaps cut short; a fail high of the aspiration

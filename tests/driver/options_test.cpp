@@ -25,9 +25,10 @@ TEST(Options, ParsedClampedAndStored) {
     const Case cases[] = {
         {"setoption name Hash value 100", false, true,
          [] { return options.hashEntries == 64 * Mb && options.reallocateHash; }},
-        {"setoption name Hash value 5000", false, true, [] { return options.hashEntries == 1024 * Mb; }},
+        {"setoption name Hash value 5000", false, true, [] { return options.hashEntries == 4096 * Mb; }},
+        {"setoption name Hash value 65536", false, true, [] { return options.hashEntries == 65536 * Mb; }},
         {"setoption name Hash value 99999999999999999999", false, true,
-         [] { return options.hashEntries == 1024 * Mb; }},
+         [] { return options.hashEntries == 65536 * Mb; }},
         {"setoption name Hash value -3", false, true, [] { return options.hashEntries == 1 * Mb; }},
         {"setoption name HASH value 2x", false, true, [] { return options.hashEntries == 2 * Mb; }},
         {"setoption name Hash value 31", false, false, [] { return options.hashEntries == 16 * Mb; }},

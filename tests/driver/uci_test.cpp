@@ -81,7 +81,7 @@ TEST_F(Uci, HandshakeLineByLine) {
     const std::vector<std::string> expected = {
         "id name " + Banner,
         "id author QuietHarbour",
-        "option name Hash type spin min 1 max 1024 default 16",
+        "option name Hash type spin min 1 max 65536 default 16",
         "option name Ponder type check default false",
         "option name MultiPV type spin min 1 max 64 default 1",
         "option name Clear Hash type button",

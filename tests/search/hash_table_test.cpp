@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -424,9 +425,14 @@ TEST_F(HashMemoryTest, HashOptionToEntries) {
         uint64_t entries;
     } cases[] = {
         {-5, 65536}, {0, 65536}, {1, 65536}, {3, 131072}, {16, 1048576},
-        {1000, 33554432}, {1024, 67108864}, {5000, 67108864},
+        {1000, 33554432}, {1024, 67108864}, {5000, 268435456}, {32768, 1ULL << 31},
+        {65536, 1ULL << 32}, {65537, 1ULL << 32}, {LLONG_MAX, 1ULL << 32},
     };
-    for (const auto& c : cases) EXPECT_EQ(hashEntriesForMegabytes(c.megabytes), c.entries) << c.megabytes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(hashEntriesForMegabytes(c.megabytes), c.entries) << c.megabytes;
+        // The children read the size from the 32-bit word of the shared header.
+        EXPECT_EQ(entriesFromHeader(static_cast<uint32_t>(c.entries)), c.entries) << c.megabytes;
+    }
 }
 
 TEST_F(HashMemoryTest, ReallocationReplacesOnlyTheTranspositionTable) {
@@ -497,12 +503,14 @@ TEST_F(HashMemoryTest, ClearingSkipsTablesKnownToBeZero) {
     options.hashEntries = 1ULL << 20;  // 16 MB
     options.largePagesOption = false;
     allocateHash();
-    clearHash();  // start-up, then "uci": the fresh mapping stays untouched
-    clearHash();
 #ifndef _WIN32
+    // Every page is there before the first search: none is faulted in during one.
     const size_t bytes = transTableEntries * sizeof(TransEntry);
-    EXPECT_LT(residentPages(bytes), bytes / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
+    EXPECT_EQ(residentPages(bytes), bytes / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
 #endif
+    clearHash();  // start-up, then "uci": the fresh table is not written again
+    clearHash();
+    EXPECT_TRUE(transTableZero && pvTableZero);
 
     // Once anything was stored, even into a table just created, the clearing zeroes it.
     options.hashEntries = 65536;
@@ -539,7 +547,7 @@ TEST_F(HashMemoryTest, UnallocatedTablesAreNeverUnmapped) {
 
 // The sanitizer reserves far more address space than any limit; Windows has no such limit.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
-// With the address space limited, a 1 GB table cannot be mapped: the engine
+// With the address space limited, a 256 MB table cannot be mapped: the engine
 // takes the largest smaller power of two that works and says so.
 uint64_t virtualSize() {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -556,14 +564,14 @@ TEST_F(HashMemoryTest, RefusedSizeFallsBackToASmallerPowerOfTwo) {
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
     rlimit limited = saved;
-    limited.rlim_cur = virtualSize() + (600ULL << 20);  // room for 512 MB more, not for 1 GB
+    limited.rlim_cur = virtualSize() + (200ULL << 20);  // room for 128 MB more, not for 256 MB
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
 
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     int savedOut = dup(1);
     dup2(pipeEnds[1], 1);
-    options.hashEntries = 1ULL << 26;  // 1 GB
+    options.hashEntries = 1ULL << 24;  // 256 MB
     options.largePagesOption = false;
     allocateHash();
     dup2(savedOut, 1);
@@ -576,7 +584,7 @@ TEST_F(HashMemoryTest, RefusedSizeFallsBackToASmallerPowerOfTwo) {
     close(pipeEnds[0]);
     EXPECT_GT(got, 0);
     EXPECT_NE(std::strstr(text, "info string"), nullptr) << text;
-    EXPECT_EQ(transTableEntries, 1ULL << 25);
+    EXPECT_EQ(transTableEntries, 1ULL << 23);
     EXPECT_EQ(transTableEntries & (transTableEntries - 1), 0u);
     EXPECT_EQ(options.hashEntries, transTableEntries);
     EXPECT_EQ(hashMask, transTableEntries - 4);
