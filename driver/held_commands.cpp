@@ -4,6 +4,7 @@
 #include "driver/held_commands.h"
 
 #include "driver/engine_state.h"
+#include "parallel/process_model.h"
 
 namespace {
 
@@ -46,4 +47,5 @@ void applyHeldCommands() {
         options.reallocateHash = reallocate;
         throw RestartRequested{};
     }
+    if (h.processCount != 0) replaceEndedChildren(true);  // the current count again
 }

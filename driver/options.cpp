@@ -67,7 +67,8 @@ void setOptionCommand(const char* line, bool underSearch) {
         // More processes than the processors this engine may use only slow it down.
         const int processes = static_cast<int>(std::clamp<long long>(valueNumber(line), 1, maxProcessCount()));
         if (underSearch) return holdProcessCount(processes);
-        if (processes == options.processCount) return;
+        // The current count again brings back any child that has gone.
+        if (processes == options.processCount) return replaceEndedChildren(true);
         options.requestedProcessCount = processes;
         options.reallocateHash = false;
         throw RestartRequested{};

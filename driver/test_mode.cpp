@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
+#include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "search/root_search.h"
@@ -53,6 +54,8 @@ TestSearchResult searchTestPosition(const char* fen, int plies) {
     nodeCount = 0;
     lastPollNodes = 0;
     searchStart = tickCount();
+    // As for "go": the node totals start from 0 and the children help.
+    beginParallelSearch();
     // Depths beyond the state stack's reach are not searched.
     int lastDepth = plies >= 63 ? 126 : plies <= 2 ? 4 : 2 * plies;  // no overflow for any plies
     try {
@@ -65,6 +68,7 @@ TestSearchResult searchTestPosition(const char* fen, int plies) {
     } catch (const SearchAborted&) {
         // Nothing but the depth can end these searches; the root is set up again anyway.
     }
+    endParallelSearch();
     searching = false;
     currentState = &stateStack[0];
     result.searched = true;

@@ -37,9 +37,20 @@ int processorOfSlot(int slot, const int* list, int count) {
     return list[std::min(p, count - 1)];
 }
 
-// The master runs on the first allowed processor while children run, else anywhere allowed.
+// Whether the processor set was narrowed for this engine at its start.
+bool setNarrowed = false;
+
+// Pinning pays only where no other engine can have been placed the same way:
+// where this engine's set was narrowed to exactly one processor per process,
+// as a match manager's per-engine affinity gives. Two engines under one wider
+// set (one taskset over a whole match) would each pin their processes to the
+// same processors of it and leave the rest idle; there the system places them.
+// The master then runs on the first processor of the set while children run;
+// else anywhere in it. The children read the decision from the area.
 void placeMaster() {
-    if (sharedArea->pinProcesses && options.processCount > 1) pinToProcessor(allowed[0]);
+    const bool pin = setNarrowed && options.processCount > 1 && options.processCount == allowedCount;
+    sharedArea->pinProcesses = pin ? 1 : 0;
+    if (pin) pinToProcessor(allowed[0]);
     else allowProcessors(allowed, allowedCount);
 }
 
@@ -47,6 +58,27 @@ int launchedChildren() {
     int n = 0;
     for (int slot = 1; slot < MaxProcesses; ++slot) n += children[slot] != NoProcess;
     return n;
+}
+
+// From launchChildren until endChildren: the slots 1 .. processCount - 1 are
+// meant to hold children.
+bool childrenStarted = false;
+
+// A slot whose child has gone: the child reaped and what it may have left in
+// the area cleared. Only while the master is idle, so no split point is open;
+// a lock the dead child still holds would make its successor in the slot look
+// like the holder to the lock's long wait.
+void clearSlotOfEndedChild(int slot) {
+    endChildProcess(children[slot]);
+    children[slot] = NoProcess;
+    ProcessSlot& area = slotOf(slot);
+    atomicExchange(area.busy, 0);
+    atomicExchange(area.signals, 0);
+    storeRelease(area.processId, 0);
+    for (SplitPoint& split : ownProcessSlot().splitPoints) {
+        uint32_t held = static_cast<uint32_t>(slot) + 1;
+        compareExchangeAcquire(split.lock, held, 0u);
+    }
 }
 
 }  // namespace
@@ -61,9 +93,7 @@ void setUpMaster() {
     area.sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
     area.sharedProcessCount = static_cast<uint32_t>(options.processCount);
     area.slots[0].processId = ownProcessId();
-    // Pinning pays only where no other engine is placed the same way: when
-    // this engine was given its own set of processors.
-    area.pinProcesses = processorSetNarrowed() ? 1 : 0;
+    setNarrowed = processorSetNarrowed();
     area.allowedCount = std::min(allowedCount, 256);
     std::memcpy(area.allowedList, allowed, sizeof(int) * area.allowedCount);
     placeMaster();
@@ -103,6 +133,19 @@ void launchChildren() {
     sharedArea->sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
     for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) launchChild(slot);
     splittingEnabled = launchedChildren() > 0;
+    childrenStarted = true;
+}
+
+void replaceEndedChildren(bool alsoFailedLaunches) {
+    if (!childrenStarted || sharedArea == nullptr || isChildProcess) return;
+    for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) {
+        const bool launched = children[slot] != NoProcess;
+        if (launched ? processRunning(static_cast<int>(children[slot])) : !alsoFailedLaunches) continue;
+        if (launched) writeOutput("info string helper process %d had ended, starting it again\n", slot);
+        clearSlotOfEndedChild(slot);
+        launchChild(slot);
+    }
+    splittingEnabled = launchedChildren() > 0;
 }
 
 void endChildren() {
@@ -114,6 +157,7 @@ void endChildren() {
         children[slot] = NoProcess;
     }
     splittingEnabled = false;
+    childrenStarted = false;
 }
 
 void restartProcesses() {
@@ -156,6 +200,9 @@ void beginParallelSearch() {
     storeRelaxed(sharedArea->nodeTotal, uint64_t(0));
     // Without children to help (bench) the children stay asleep.
     if (!splittingEnabled) return;
+    // A child killed from outside or crashed since the last search is replaced:
+    // the engine searches with the processes the Threads option asked for.
+    replaceEndedChildren(false);
     atomicExchange(ownProcessSlot().busy, 1);
     wakeWaiters(&ownProcessSlot().busy);
 }

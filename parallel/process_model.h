@@ -26,6 +26,11 @@ void launchChildren();
 void restartProcesses();
 // Ends every child at once ("quit", end of input, any exit of the master).
 void endChildren();
+// While the master is idle: every slot whose child has ended since its launch
+// gets a new child, with an "info string" line; with alsoFailedLaunches, so
+// does every slot whose launch failed. Run before each search, and by a
+// Threads value equal to the current count.
+void replaceEndedChildren(bool alsoFailedLaunches);
 
 // True while children run and the master may split (bench turns it off).
 extern bool splittingEnabled;

@@ -169,17 +169,21 @@ int searchMoveList(int beta, int depth, Move skip, Bitboard threat, int best, in
 }
 
 // Extension of the hash move: check, passed-pawn push, the singular test and
-// the recapture.
+// the recapture. singular is the extension the singular test set (0 when it
+// did not raise it): a split point rates its node by that part alone.
 template <int Us>
-int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowValue, int lowDepth) {
+int hashMoveExtension(Move hint, int beta, int depth, uint32_t flags, int lowValue, int lowDepth, int& singular) {
     const PositionState* const s = currentState;
     int extension = givesCheck<Us>(hint) || (depth < SingularMinDepth && passedPawnPush<Us>(hint)) ? 1 : 0;
+    singular = 0;
 
     if (depth >= SingularMinDepth) {
         bool tested = false;
+        const int before = extension;
         extension = singularExtension(
             extension, flags, beta, depth, lowValue, lowDepth,
             [hint](int bound, int testDepth) { return exclusionSearch<Us>(bound, testDepth, hint); }, tested);
+        if (extension > before) singular = extension;
     }
 
     const int to = moveTo(hint);
@@ -287,11 +291,10 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
 
     int count = 0;
     Move cutMove = 0;
-    int hintExtension = 0;
+    int singularPart = 0;  // the hash move's extension by the singular test, for a split point's rating
     if (hint != 0 && isValidMove<Us>(hint) && isLegalMove<Us>(hint)) {
         count = 1;
-        const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth);
-        hintExtension = extension;
+        const int extension = hashMoveExtension<Us>(hint, beta, depth, flags, lowValue, lowDepth, singularPart);
         uint32_t childFlags = extensionFlags(extension) | ChildFlags;
         if (lowValue >= beta && lowDepth >= depth - LowerBoundSlack) childFlags |= NoNullMove;
         makeMove<Us>(hint);
@@ -306,8 +309,8 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     bool futile = false;
     bool splitOpened = false;
     if (cutMove == 0) {
-        SplitPoint* split = splitAllowed(ply, depth) ? &prepareSplit(ply, depth, beta - 1, beta, false, hintExtension)
-                                                     : nullptr;
+        SplitPoint* split =
+            splitAllowed(ply, depth) ? &prepareSplit(ply, depth, beta - 1, beta, false, singularPart) : nullptr;
         best = searchMoveList<Us>(beta, depth, hint, threat, best, count, futile, cutMove, split);
         if (split && cutMove == 0 && split->moveCount > 0) {
             const SplitResult result = runSplit<Us>(ply, best);

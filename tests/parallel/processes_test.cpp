@@ -1,6 +1,7 @@
 // The engine's processes through the real binary over pipes: the children the
 // Threads option asks for, how they are started, that they end however the
-// master ends, and that a child killed in the middle of a search harms nothing.
+// master ends, that a child killed in the middle of a search harms nothing and
+// is replaced, where they may run, and that the test mode uses them.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -251,8 +252,9 @@ TEST(Processes, TwoEnginesKeepToThemselves) {
 }
 
 // Killing children in the middle of deep searches, whatever they are doing
-// at that moment: the master ends each search with a legal move, answers, and
-// later option changes and "quit" still work.
+// at that moment: the master ends each search with a legal move, answers,
+// starts the next search with a full set again, and later option changes and
+// "quit" still work.
 TEST(Processes, KilledChildrenHarmNothing) {
     if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
     EngineProcess engine({}, {}, 4);
@@ -261,8 +263,9 @@ TEST(Processes, KilledChildrenHarmNothing) {
     engine.send(position);
     const std::vector<std::string> legal = legalMoves(engine);
     ASSERT_FALSE(legal.empty());
-    // Round 1 runs with every child dead; the Threads change after it brings new ones.
-    const size_t expected[3] = {childrenFor(4), 0, childrenFor(3)};
+    // The children killed in a round are replaced when the next search starts;
+    // the Threads change after round 1 brings a set of another size.
+    const size_t expected[3] = {childrenFor(4), childrenFor(4), childrenFor(3)};
     for (int round = 0; round < 3; ++round) {
         engine.send(position);
         engine.send("go infinite");
@@ -279,7 +282,6 @@ TEST(Processes, KilledChildrenHarmNothing) {
         std::vector<std::string> lines = untilBestMove(engine);
         const std::string move = bestMoveOf(lines);
         EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
-        // The killed set is replaced by a Threads change, or kept dead until one comes.
         // Through 1, so that the count changes also where 3 and 4 clamp alike.
         if (round == 1) {
             engine.send("setoption name Threads value 1");
@@ -292,6 +294,111 @@ TEST(Processes, KilledChildrenHarmNothing) {
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (startsWith(line, prefix)) found.push_back(line);
+    return found;
+}
+
+#ifndef _WIN32
+// Killed children of the engine that it has not reaped.
+size_t unreaped(const std::vector<int>& pids, int master) {
+    size_t n = 0;
+    for (int pid : pids) {
+        int parent = 0;
+        n += processState(pid, &parent) == 'Z' && parent == master;
+    }
+    return n;
+}
+#endif
+
+// Children killed from outside while the engine is idle: the next search
+// starts new ones in their slots, saying so, and the current Threads value
+// set again does the same. The dead are reaped and nothing else is kept.
+TEST(Processes, EndedChildrenAreReplaced) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine({}, {}, 4);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_TRUE(answersReady(engine));
+    const size_t count = childrenFor(4);
+    expectChildren(engine, count);
+    const std::multiset<std::string> files = memoryFiles(engine.pid());
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+    const std::vector<std::string> legal = legalMoves(engine);
+
+    enum Way { NextSearch, SameThreadsValue };
+    for (Way way : {NextSearch, SameThreadsValue}) {
+        const std::vector<int> killed = pidsOf(childrenOf(engine.pid()));
+        ASSERT_EQ(killed.size(), count) << way;
+        for (int pid : killed) killProcess(pid);
+        ASSERT_TRUE(allEnded(killed)) << way;
+        std::vector<std::string> lines;
+        if (way == NextSearch) {
+            engine.send("go depth 12");
+            lines = untilBestMove(engine, 60000);
+            EXPECT_NE(std::find(legal.begin(), legal.end(), bestMoveOf(lines)), legal.end()) << way;
+        } else {
+            lines = engine.exchange("setoption name Threads value 4");
+        }
+        EXPECT_EQ(withPrefix(lines, "info string helper process ").size(), count) << way;
+        expectChildren(engine, count);
+#ifndef _WIN32
+        EXPECT_EQ(unreaped(killed, engine.pid()), 0u) << way;
+#endif
+        EXPECT_EQ(memoryFiles(engine.pid()), files) << way;
+    }
+    // With every child running, a search says nothing of them.
+    engine.send("go depth 8");
+    EXPECT_TRUE(withPrefix(untilBestMove(engine), "info string").empty());
+    const std::vector<int> last = pidsOf(childrenOf(engine.pid()));
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
+    EXPECT_TRUE(allEnded(last));
+}
+
+#ifndef _WIN32
+// The test mode searches with every process, as "go" does: while it runs, the
+// children look for work instead of sleeping on the master's idle word.
+TEST(Processes, TestModeSearchesWithTheChildren) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    const std::string directory = ::testing::TempDir() + "tolm_epd_threads_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    {
+        std::ofstream file(directory + "/op.epd");
+        for (int i = 0; i < 3; ++i) file << "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ -\n";
+    }
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    EngineProcess engine({}, {}, 2);  // the engine works in the directory of op.epd
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    ASSERT_TRUE(answersReady(engine));
+    const std::vector<ProcessInfo> children = awaitChildren(engine.pid(), 1);
+    ASSERT_EQ(children.size(), 1u);
+    for (int wait = 0; wait < 2000 && !waitsOnFutex(children[0].pid); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // set up and idle
+
+    engine.send("epd 11");
+    int samples = 0, asleep = 0, positions = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (positions < 3 && std::chrono::steady_clock::now() < deadline) {
+        if (auto line = engine.readLine(5)) {
+            positions += startsWith(*line, "Position ");
+            continue;
+        }
+        ++samples;
+        asleep += waitsOnFutex(children[0].pid);
+    }
+    std::remove((directory + "/op.epd").c_str());
+    rmdir(directory.c_str());
+    ASSERT_EQ(positions, 3);
+    ASSERT_GT(samples, 0);
+    EXPECT_LT(2 * asleep, samples) << asleep << " of " << samples << " looks found the child asleep";
+}
+#endif
 
 // The depth of the first principal-variation line of a search.
 int firstPvDepth(const std::vector<std::string>& lines) {
@@ -347,13 +454,16 @@ std::vector<int> affinityOf(int pid) {
 #endif
 
 // An engine given a narrower processor set (as taskset or a match manager's
-// affinity option do) offers that many processes at most and pins each of them
-// to a processor of its own within the set.
+// affinity option do) offers that many processes at most. With one process per
+// processor of the set it pins each to a processor of its own; with fewer, the
+// set may be shared with another engine that would pin the same way, so
+// every process may run anywhere in the set.
 TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
     int allowed[MaxProcessors];
     const int count = allowedProcessors(allowed, MaxProcessors);
     if (count < 3) GTEST_SKIP() << "needs three processors";
-    const std::vector<int> narrowed(allowed + 1, allowed + count);  // all but the first
+    // All but the first, 16 at most: as many as the engine may start.
+    const std::vector<int> narrowed(allowed + 1, allowed + std::min(count, 17));
     allowProcessors(narrowed.data(), static_cast<int>(narrowed.size()));
     EngineProcess engine({}, {}, 100);  // clamped to the narrowed set
     allowProcessors(allowed, count);
@@ -381,6 +491,16 @@ TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
     for (int wait = 0; wait < 1000 && !placement(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(placement());
     EXPECT_EQ(affinityOf(engine.pid()), std::vector<int>{narrowed[0]});
+
+    // Fewer processes than the set holds: none is pinned.
+    if (narrowed.size() > 2) {
+        engine.exchange("setoption name Threads value 2");
+        children = awaitChildren(engine.pid(), 1);
+        ASSERT_EQ(children.size(), 1u);
+        auto unpinned = [&] { return affinityOf(engine.pid()) == narrowed && affinityOf(children[0].pid) == narrowed; };
+        for (int wait = 0; wait < 1000 && !unpinned(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(unpinned());
+    }
 
     // One process again: the master may run anywhere in its set.
     engine.exchange("setoption name Threads value 1");

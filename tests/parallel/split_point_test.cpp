@@ -1,7 +1,8 @@
-// Split-point rules in one process: which nodes prepare a split point, the
-// first stored result standing, a child's result at beta bringing the owner
-// back to the node, mate distances in a joining child, the lock of a dead
-// holder, and the node total.
+// Split-point rules in one process: which nodes prepare a split point and the
+// hash-move extension they are rated by, the first stored result standing, a
+// child's result at beta bringing the owner back to the node, mate distances
+// in a joining child, the lock of a dead holder, the node total, and the
+// test-mode search as a parallel search.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -15,12 +16,15 @@
 
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "driver/test_mode.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
 #include "platform/atomics.h"
 #include "platform/process.h"
+#include "search/hash_table.h"
 #include "search/node_rules.h"
+#include "search/search_control.h"
 #include "../search/search_fixture.h"
 
 namespace {
@@ -77,6 +81,47 @@ TEST_F(SplitRules, DepthTenPreparesAndOpensDepthNineNever) {
     EXPECT_EQ(split.open, 0u);
     for (uint32_t word : ownProcessSlot().openSplitPoints) EXPECT_EQ(word, 0u);
     EXPECT_EQ(currentState->key, key);
+}
+
+// Children rate a null-window split point by the extension the singular test
+// gave its hash move; a check or a recapture extends the move but says
+// nothing about the node. Beta stands far above every move, so the node fails
+// low and its split point is prepared.
+TEST_F(SplitRules, SplitPointCarriesTheSingularExtensionOnly) {
+    struct Case {
+        const char* fen;
+        const char* before;  // the move to the node at ply 1
+        const char* hint;
+        int depth;
+        bool heldAtBeta;  // the table says the hint holds beta (the singular test's premise)
+        int expected;
+    } cases[] = {
+        // Rook check, below the singular test's depth and at it without its premise.
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1e1", 12, false, 0},
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1e1", 16, false, 0},
+        // Recapture of the pawn just taken.
+        {"4k3/pp3ppp/2p5/3p4/4P3/8/PP3PPP/4K3 w - - 0 1", "e4d5", "c6d5", 12, false, 0},
+        // A quiet move the table says holds beta while every other move fails
+        // far below it: singular at both margins, extended to the limit.
+        {"4k2r/ppp2ppp/8/8/8/8/PPP2PPP/3R2K1 b - - 0 1", "h8g8", "d1d3", 16, true, 3},
+    };
+    for (const Case& c : cases) {
+        newGameReset(true);
+        atPlyOne(c.fen, c.before);
+        Move moves[LegalMoveCapacity];
+        Move hint = 0;
+        const int n = listLegalMoves(moves);
+        for (int i = 0; i < n; ++i)
+            if (text(moves[i]) == c.hint) hint = moves[i];
+        ASSERT_NE(hint, 0) << c.hint;
+        const int beta = currentState->evaluation + 250;
+        if (c.heldAtBeta) storeLower(hint, beta, c.depth - 4);
+        ownSplitPoint(1).depth = 0;
+        EXPECT_LT(scout(beta, c.depth, hint | ChildFlags), beta) << c.hint;
+        const SplitPoint& split = ownSplitPoint(1);
+        ASSERT_EQ(split.depth, c.depth) << c.hint;  // prepared
+        EXPECT_EQ(split.hashMoveExtension, c.expected) << c.hint << " at depth " << c.depth;
+    }
 }
 
 TEST_F(SplitRules, FirstStoredResultStandsAndBetaCallsTheOwner) {
@@ -187,6 +232,37 @@ TEST_F(SplitRules, NodeTotalCoversEveryProcess) {
     EXPECT_EQ(searchNodeTotal(), 6000u);
     splittingEnabled = false;  // one process (bench): its own count alone
     EXPECT_EQ(searchNodeTotal(), 1000u);
+}
+
+uint32_t busyAtEveryIteration = 0;
+int iterations = 0;
+
+// A test-mode search is a search like "go": the master's busy word is set
+// throughout, so that the children help, and the node total is this search's
+// alone, whatever an earlier search left in it.
+TEST_F(SplitRules, TestModeSearchIsAParallelSearch) {
+    const SearchHooks savedHooks = searchHooks;
+    searchHooks = {};
+    searchHooks.depthStarted = [](int) {
+        busyAtEveryIteration &= loadRelaxed(ownProcessSlot().busy);
+        ++iterations;
+    };
+    printing = true;  // the hooks are called
+    busyAtEveryIteration = 1;
+    iterations = 0;
+    const TestSearchResult fresh = searchTestPosition(Middlegame, 5);
+    EXPECT_EQ(iterations, 4);  // 4, 6, 8 and 10 half-plies
+    EXPECT_EQ(busyAtEveryIteration, 1u);
+    EXPECT_EQ(ownProcessSlot().busy, 0u);  // idle after it
+
+    newGameReset(true);
+    sharedArea->nodeTotal = 1000000000;  // an earlier search's nodes
+    lastSharedNodes = 12345;
+    const TestSearchResult again = searchTestPosition(Middlegame, 5);
+    searchHooks = savedHooks;
+    ASSERT_TRUE(fresh.searched && again.searched);
+    EXPECT_EQ(again.nodes, fresh.nodes);  // one process: the same tree
+    EXPECT_EQ(ownProcessSlot().busy, 0u);
 }
 
 }  // namespace

@@ -92,11 +92,12 @@ inline std::vector<ProcessInfo> childrenOf(int pid) {
     return found;
 }
 
-// The hard end of a process, as SIGKILL.
+// The hard end of a process, as SIGKILL; returns once it has ended (within 10 s).
 inline void killProcess(int pid) {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (process == nullptr) return;
     TerminateProcess(process, 137);
+    WaitForSingleObject(process, 10000);
     CloseHandle(process);
 }
 
@@ -153,7 +154,15 @@ inline std::vector<ProcessInfo> childrenOf(int pid) {
     return found;
 }
 
-inline void killProcess(int pid) { kill(pid, SIGKILL); }
+// SIGKILL, then a wait (up to 10 s) until the process has ended: a child at idle
+// priority on a loaded machine may not run to take the signal for a while, and
+// until it has, its master rightly counts it as alive.
+inline void killProcess(int pid) {
+    if (kill(pid, SIGKILL) != 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (processAlive(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 #endif
 
 // Waits up to timeoutMs for the number of children to become count; returns them.
