@@ -23,7 +23,8 @@
 //   "epd"         the test mode over op.epd (not advertised)       (letters)
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
 // fixed-depth run whose node count is the search's signature), "eval" (static
-// evaluation and material entry), "perft N" (leaf counts per root move; letters).
+// evaluation and material entry), "perft N" (leaf counts per root move; letters),
+// "counters" (what the parallel search did since the start, for the tools).
 #include "driver/command_loop.h"
 
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "driver/go_command.h"
 #include "driver/held_commands.h"
 #include "driver/perft.h"
+#include "parallel/parallel_counters.h"
 #include "board/fen.h"
 #include "board/move_text.h"
 #include "driver/position_command.h"
@@ -131,6 +133,8 @@ void processCommand() {
         benchCommand();
     } else if (lineIs("d")) {
         displayPosition();
+    } else if (lineIs("counters")) {
+        writeParallelCounters();
     } else if (lineIs("eval")) {
         evalCommand();
     } else if (lineStartsWith("perft")) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
@@ -14,22 +15,48 @@
 
 namespace {
 
-// Long spins look at the parent now and then, so a child never outlives its
-// master even where the system's parent-death signal is missing.
-constexpr uint32_t SpinsBetweenParentChecks = 1u << 16;
-uint32_t spinCount = 0;
+// The child asks the system whether its master still runs only now and then,
+// so that a spin or a quick pass of the work loop makes no system call: every
+// pause counts one, every pass of the loop Pass, and the parent is asked after
+// Check of them (a few milliseconds of spinning at most). The system's
+// parent-death signal usually ends the child first; this holds where it is
+// missing.
+constexpr uint32_t Pass = 64;
+constexpr uint32_t Check = 1u << 16;
+uint32_t sinceParentCheck = 0;
+// Looking for dead lower slots reads the system's process table: rarer still.
+constexpr uint32_t ChecksBetweenSlotScans = 16;
+uint32_t parentChecks = 0;
 // Lower slots whose process has died (killed from outside): they count as
 // busy for the slot order, so that the children above them still join.
 uint32_t deadSlots = 0;
 
+void endWithoutMaster() {
+    if (!parentIs(masterProcessId)) std::exit(0);
+    if (takeBit(ownProcessSlot().signals, SignalExit)) std::exit(0);
+}
+
+// Counts units of waiting: now and then the parent is asked, and more rarely
+// the lower slots are looked at.
+void countWait(uint32_t units) {
+    sinceParentCheck += units;
+    if (sinceParentCheck < Check) return;
+    sinceParentCheck = 0;
+    endWithoutMaster();
+    if (++parentChecks % ChecksBetweenSlotScans != 0) return;
+    for (int slot = 1; slot < ownSlot; ++slot)
+        if (!processRunning(loadRelaxed(slotOf(slot).processId))) deadSlots |= 1u << slot;
+}
+
 void spinOnce() {
     cpuPause();
-    if (++spinCount % SpinsBetweenParentChecks == 0) {
-        if (!parentIs(masterProcessId)) std::exit(0);
-        if (takeBit(ownProcessSlot().signals, SignalExit)) std::exit(0);
-        for (int slot = 1; slot < ownSlot; ++slot)
-            if (!processRunning(loadRelaxed(slotOf(slot).processId))) deadSlots |= 1u << slot;
-    }
+    countWait(1);
+}
+
+void countStoppedJoin(uint64_t nodes, bool takenBack) {
+    ++parallelCounters.stoppedJoins;
+    parallelCounters.stoppedNodes += nodes;
+    if (takenBack) parallelCounters.takenBackNodes += nodes;
 }
 
 bool slotBusy(int slot) { return (deadSlots >> slot & 1) != 0 || loadRelaxed(slotOf(slot).busy) != 0; }
@@ -65,7 +92,11 @@ void join(SplitPoint& split, int index, int k) {
     restoreSnapshot(split.snapshot, index);
     storeRelaxed(split.joined, split.joined | (1u << ownSlot));
     atomicExchange(own.busy, 1);
+    const uint32_t generation = split.generation;
     unlockSplitPoint(split);
+    ++parallelCounters.joins;
+    const uint64_t startNodes = nodeCount;
+    enterChildPhase(ChildPhase::Joined);
 
     int v;
     try {
@@ -73,12 +104,18 @@ void join(SplitPoint& split, int index, int k) {
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
         atomicExchange(own.busy, 0);
+        enterChildPhase(ChildPhase::Spinning);
+        // Read without the lock: a count, which a node prepared anew meanwhile may blur.
+        countStoppedJoin(nodeCount - startNodes,
+                         loadRelaxed(split.generation) == generation && loadRelaxed(e.searcher) != ownSlot);
         return;
     }
 
+    enterChildPhase(ChildPhase::Spinning);
     lockSplitPoint(split);
     atomicExchange(own.busy, 0);
     if (takeBit(own.signals, SignalStop)) {
+        countStoppedJoin(nodeCount - startNodes, split.generation == generation && e.searcher != ownSlot);
         unlockSplitPoint(split);
         return;
     }
@@ -98,14 +135,22 @@ void childWorkLoop() {
     // Steps 1 to 3 of the message check: a stop while idle is consumed.
     if (takeBit(own.signals, SignalStop)) return;
     takeBit(own.signals, SignalCutoff);
-    if (takeBit(own.signals, SignalExit) || !parentIs(masterProcessId)) std::exit(0);
+    if (takeBit(own.signals, SignalExit)) std::exit(0);
 
     // Idle master: sleep on its busy word (the master wakes the sleepers when it
     // starts a search); the time-out brings the parent check round again.
     if (!masterBusy()) {
+        if (enterChildPhase(ChildPhase::Idle)) publishChildCounters();
+        // Idle: a sleep of up to a second per pass, so the parent is asked each time.
+        endWithoutMaster();
         waitWhileEqual(&slotOf(0).busy, 0, 1000);
         return;
     }
+    enterChildPhase(ChildPhase::Spinning);
+    // A pass that finds nothing comes round at once: the pause keeps such
+    // passes from flooding the lines the master writes.
+    cpuPause();
+    countWait(Pass);
     // Children look for work in slot order: only while every lower slot is busy.
     while (masterBusy() && ownSlot > 1 && !slotBusy(ownSlot - 1)) spinOnce();
     for (int slot = 1; slot < ownSlot; ++slot)

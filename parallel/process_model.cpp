@@ -9,6 +9,7 @@
 
 #include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
+#include "parallel/parallel_counters.h"
 #include "parallel/shared_control_area.h"
 #include "parallel/split_point.h"
 #include "platform/atomics.h"
@@ -193,7 +194,9 @@ void restartProcesses() {
 
 void beginParallelSearch() {
     lastSharedNodes = 0;
+    ++parallelCounters.searches;
     if (sharedArea == nullptr) return;
+    storeRelaxed(sharedArea->searchSerial, parallelCounters.searches);
     storeRelaxed(sharedArea->nodeTotal, uint64_t(0));
     // Without children to help (bench) the children stay asleep.
     if (!splittingEnabled) return;

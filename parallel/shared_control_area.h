@@ -9,6 +9,7 @@
 
 #include "board/castling.h"
 #include "board/position.h"
+#include "parallel/parallel_counters.h"
 
 constexpr int MaxProcesses = 16;
 constexpr int SplitPointsPerSlot = 128;
@@ -50,40 +51,50 @@ struct PositionSnapshot {
     CastlingSquares castling;  // of the master's game: a child's make-move and move tests need its rooks
 };
 
+// The size of a cache line: a word that one process writes often gets a line
+// of its own, so that writing it does not take the line away from processes
+// reading their words beside it.
+constexpr size_t CacheLine = 64;
+
 struct SplitPoint {
-    uint32_t lock;  // 0 free, else the holder's slot + 1
-    uint32_t open;
+    // Taken by every process that joins or stores: apart from the fields that
+    // children read without it while choosing where to join.
+    alignas(CacheLine) uint32_t lock;  // 0 free, else the holder's slot + 1
+    alignas(CacheLine) uint32_t open;
     uint32_t pvNode;
     uint32_t moveCount;
     uint32_t ownerIndex;
-    SplitEntry entries[SplitEntryCapacity];
     int32_t depth;
     int32_t bestValue;
     int32_t beta;
     int32_t hashMoveExtension;
-    uint32_t joined;  // bit per child slot
-    uint32_t reserved;
+    uint32_t joined;      // bit per child slot
+    uint32_t generation;  // counts the preparations: tells a child whether its node is still there
     uint32_t bestValueMove;
     // Owner-only: what the owner needs to return to the node after a remote cutoff.
     int32_t resumeKeyCount;
     uint8_t resumeContext[60];
+    SplitEntry entries[SplitEntryCapacity];
     PositionSnapshot snapshot;
 };
 
 struct ProcessSlot {
-    uint32_t busy;
-    uint32_t signals;
-    uint32_t openSplitPoints[4];
-    SplitPoint splitPoints[SplitPointsPerSlot];
+    alignas(CacheLine) uint32_t busy;     // written by the slot's process, read by the others
+    alignas(CacheLine) uint32_t signals;  // written by the others, read by the slot's process every 16 nodes
+    alignas(CacheLine) uint32_t openSplitPoints[4];
     // The slot's process id: a waiter that spins too long on a lock asks whether its holder still runs.
     int32_t processId;
-    uint32_t padding;
+    SplitPoint splitPoints[SplitPointsPerSlot];
+    // The child's counters as it copied them when it last fell idle.
+    alignas(CacheLine) ParallelCounters counters;
 };
 
 struct SharedControlArea {
-    uint64_t nodeTotal;
-    uint32_t sharedHashEntries;
+    alignas(CacheLine) uint64_t nodeTotal;  // written by every process every 16 nodes
+    alignas(CacheLine) uint32_t sharedHashEntries;
     uint32_t sharedProcessCount;
+    // Counts the master's searches: tells a child's copied counters from older ones.
+    uint64_t searchSerial;
     ProcessSlot slots[MaxProcesses];
     // The processors the master was allowed at its start, and whether the
     // processes are pinned (the children inherit the master's own pinning).
@@ -93,16 +104,16 @@ struct SharedControlArea {
 };
 
 static_assert(sizeof(SplitEntry) == 12);
-static_assert(offsetof(SplitPoint, entries) == 20);
-static_assert(offsetof(SplitPoint, depth) == 20 + 12 * SplitEntryCapacity);
-static_assert(offsetof(SplitPoint, bestValueMove) == 3116);
-static_assert(offsetof(SplitPoint, resumeKeyCount) == 3120);
-static_assert(offsetof(SplitPoint, snapshot) == 3184);
 static_assert(offsetof(PositionSnapshot, board) == sizeof(PositionState));
 static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) + 8 * SnapshotKeys + 64 + 8 + 8);
-static_assert(offsetof(ProcessSlot, splitPoints) == 24);
-static_assert(offsetof(SharedControlArea, slots) == 16);
-static_assert(sizeof(SplitPoint) % 8 == 0 && sizeof(ProcessSlot) % 8 == 0);
+// The often-written words each on a line of their own.
+static_assert(offsetof(SplitPoint, lock) == 0 && offsetof(SplitPoint, open) == CacheLine);
+static_assert(offsetof(SplitPoint, bestValueMove) < 2 * CacheLine, "the words children read share one line");
+static_assert(offsetof(ProcessSlot, signals) == CacheLine && offsetof(ProcessSlot, openSplitPoints) == 2 * CacheLine);
+static_assert(offsetof(ProcessSlot, splitPoints) == 3 * CacheLine);
+static_assert(offsetof(SharedControlArea, sharedHashEntries) == CacheLine);
+static_assert(offsetof(SharedControlArea, slots) == 2 * CacheLine);
+static_assert(sizeof(SplitPoint) % CacheLine == 0 && sizeof(ProcessSlot) % CacheLine == 0);
 
 // This process's view of the area; nullptr until set up.
 extern SharedControlArea* sharedArea;

@@ -3,6 +3,7 @@
 #include "parallel/split_point.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,8 @@ SplitPoint& prepareSplit(int ply, int depth, int alpha, int beta, bool pvNode, i
     storeRelaxed(split.beta, beta);
     storeRelaxed(split.depth, depth);
     storeRelaxed(split.hashMoveExtension, pvNode ? 0 : hashMoveExtension);
+    storeRelaxed(split.generation, split.generation + 1);
+    ++parallelCounters.splitsPrepared;
     return split;
 }
 
@@ -44,11 +47,17 @@ void addSplitMove(SplitPoint& split, Move move, int reducedDepth, int fullDepth,
     storeRelaxed(split.moveCount, n + 1);
 }
 
+void copyNodeRecord(PositionState& to, const PositionState& from) {
+    static_assert(offsetof(PositionState, moveList) + sizeof(PositionState::moveList) == sizeof(PositionState),
+                  "the move list ends the record");
+    std::memcpy(static_cast<void*>(&to), &from, offsetof(PositionState, moveList));
+}
+
 void saveSnapshot(PositionSnapshot& snapshot) {
     const int n = std::clamp(keyHistoryCount, 0, SnapshotKeys - 1);
     std::memcpy(snapshot.keys, keyHistory + (keyHistoryCount - n), sizeof(uint64_t) * (n + 1));
     snapshot.keyCount = static_cast<uint32_t>(n);
-    snapshot.record = *currentState;
+    copyNodeRecord(snapshot.record, *currentState);
     snapshot.board = board;
     const int ply = static_cast<int>(currentState - stateStack);
     for (int i = 0; i < SnapshotKillerPlies; ++i) {
@@ -61,7 +70,7 @@ void saveSnapshot(PositionSnapshot& snapshot) {
 }
 
 void restoreSnapshot(const PositionSnapshot& snapshot, int ply) {
-    stateStack[ply] = snapshot.record;
+    copyNodeRecord(stateStack[ply], snapshot.record);
     currentState = &stateStack[ply];
     board = snapshot.board;
     if (!(snapshot.castling == castlingSquares)) setCastlingSquares(snapshot.castling);
@@ -81,6 +90,7 @@ void restoreSnapshot(const PositionSnapshot& snapshot, int ply) {
 void closeSplitPoint(SplitPoint& split, int index, bool lockHeld) {
     if (!lockHeld) lockSplitPoint(split);
     if (split.open) {
+        if (split.joined != 0) ++parallelCounters.splitsJoined;
         const uint32_t count = split.moveCount;
         for (uint32_t i = 0; i < count; ++i) {
             const SplitEntry& e = split.entries[i];

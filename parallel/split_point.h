@@ -29,6 +29,10 @@ SplitPoint& prepareSplit(int ply, int depth, int alpha, int beta, bool pvNode, i
 // Appends a move while the split point is closed.
 void addSplitMove(SplitPoint& split, Move move, int reducedDepth, int fullDepth, int extension, int stage);
 
+// The node's record without its move list: a joining child searches one given
+// move and never reads the node's list, and the owner keeps its own.
+void copyNodeRecord(PositionState& to, const PositionState& from);
+
 void saveSnapshot(PositionSnapshot& snapshot);
 // A joining child: the snapshot's node becomes record ply of the own stack.
 void restoreSnapshot(const PositionSnapshot& snapshot, int ply);

@@ -33,9 +33,14 @@ int searchSplitMove(const SplitEntry& entry, bool pvNode, int alpha, int beta) {
 
 namespace {
 
+// A wake that is still pending says all there is to say: the plain look
+// leaves the child's line alone instead of writing it at every entry. (Only
+// for the wake: a stop or cutoff merged into one that is being consumed for
+// another move would be lost.)
 void wakeOtherSlots() {
     const int count = std::min<int>(static_cast<int>(sharedArea->sharedProcessCount), MaxProcesses);
-    for (int slot = 1; slot < count; ++slot) sendSignal(slot, SignalWake);
+    for (int slot = 1; slot < count; ++slot)
+        if ((loadRelaxed(slotOf(slot).signals) & SignalWake) == 0) sendSignal(slot, SignalWake);
 }
 
 }  // namespace
@@ -55,6 +60,7 @@ SplitResult runSplit(int index, int bestBefore) {
     saveSnapshot(split.snapshot);
     split.resumeKeyCount = keyHistoryCount;
     storeRelaxed(split.open, 1u);
+    ++parallelCounters.splitsOpened;
     atomicOr(own.openSplitPoints[index / 32], 1u << (index % 32));
 
     try {
@@ -75,6 +81,7 @@ SplitResult runSplit(int index, int bestBefore) {
                     if (pass == 0) continue;
                     // Taken back: the child's result has not come, so the owner searches it too.
                     sendSignal(e.searcher, SignalStop);
+                    ++parallelCounters.takenBack;
                 }
                 storeRelaxed(e.status, static_cast<uint8_t>(e.status | EntryTaken));
                 e.searcher = static_cast<uint8_t>(ownSlot);
@@ -111,8 +118,9 @@ SplitResult runSplit(int index, int bestBefore) {
         }
     } catch (const RemoteCutoff& cutoff) {
         if (cutoff.index != index) throw;  // a node nearer the root goes back
+        ++parallelCounters.remoteCutoffs;
         // The position is wherever the abandoned search left it: back to the node.
-        stateStack[index] = split.snapshot.record;
+        copyNodeRecord(stateStack[index], split.snapshot.record);
         currentState = &stateStack[index];
         board = split.snapshot.board;
         keyHistoryCount = split.resumeKeyCount;

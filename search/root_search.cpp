@@ -12,6 +12,7 @@
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "platform/clock.h"
 #include "search/hash_table.h"
@@ -362,7 +363,9 @@ int rootSearch(int alpha, int beta, int depth) {
                 Move remembered = bestMove;
                 bestMove = move;
                 rootFlags.firstMoveStable = 0;
+                runningRootReSearch = {move, static_cast<int16_t>(depth), 0};
                 v = -pvSearch<Them>(-beta, -alpha, newDepth, extensionFlags(extension));
+                runningRootReSearch = {};
                 if (v <= alpha) bestMove = remembered;
             }
         }
@@ -550,6 +553,7 @@ void iterativeDeepening() {
     int64_t estimate = 0;
     nodeCount = 0;
     lastPollNodes = 0;
+    runningRootReSearch = {};
     searchSummary = {};
     iterationReach = 0;
 
@@ -634,6 +638,12 @@ void iterativeDeepening() {
             if (mateLimitReached(v)) break;
         }
     } catch (const SearchAborted&) {
+        if (runningRootReSearch.move != 0) {
+            ++parallelCounters.rootFailHighsUnfinished;
+            lastUnfinishedFailHigh = runningRootReSearch;
+            lastUnfinishedFailHigh.search = parallelCounters.searches;
+            runningRootReSearch = {};
+        }
         restoreRootCopy();
         endSearch(stopRequested);
         return;

@@ -1,7 +1,11 @@
 // Parallel search benchmark: time to depth and nodes per second with 1, 2, 4,
 // 8 ... processes over a fixed set of positions, the median of several runs
 // for each position, and the geometric-mean time-to-depth speedup over the
-// first process count. Optional: normal-priority busy processes loading the
+// first process count. Then, from the engine's "counters" lines, where the
+// time went: the nodes to depth (the tree's growth), per search the split
+// points prepared, opened and joined, joins, moves taken back and the nodes
+// children had spent on them, remote cutoffs and lock waits; per child the
+// shares of the search spent joined, spinning without work and off the processor. Optional: normal-priority busy processes loading the
 // machine meanwhile (--load), or two engines searching at the same time
 // (--pair, figures per engine) to see processor placement collide.
 // With --against OLD: the engine and the program OLD take turns (a round is
@@ -11,8 +15,15 @@
 // lot with several processes (the tree follows their timing), so only many
 // paired searches show a change of a few per cent.
 //
+// With --failhigh TRIES: TRIES searches of the start position at "go movetime
+// MS" (--movetime, 1000) per process count, counting those whose bestmove is
+// not the first move of the last line, those that ended in the full
+// re-search of a root move that had failed high, and whether that move is
+// still the best when its iteration is searched to the end ("go depth D").
+//
 //   parallel_speedup [--engine PATH] [--depth D] [--runs R] [--threads 1,2,4,8]
 //                    [--positions N] [--load L] [--pair] [--against OLD]
+//                    [--failhigh TRIES] [--movetime MS]
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,7 +42,6 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
-#include "tests/support/info_line.h"
 
 namespace {
 
@@ -48,6 +58,14 @@ const char* const Positions[] = {
     "r1bq1rk1/pp3ppp/2nbpn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 9",
     "2rq1rk1/pb2bppp/1pn1pn2/2pp4/3P4/1PNBPN2/PB3PPP/2RQ1RK1 w - - 0 11",
     "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+    "rnbqkb1r/ppp1pppp/5n2/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 1 3",
+    "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 9",
+    "r1bq1rk1/pppnn1bp/3p2p1/3Ppp2/2P1P3/2N2P2/PP2B1PP/R1BQNRK1 w - - 0 10",
+    "r4rk1/pp3ppp/2n1b3/2bp4/8/2N1BN2/PP3PPP/R4RK1 w - - 0 14",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1",
 };
 constexpr int PositionCount = sizeof Positions / sizeof Positions[0];
 
@@ -64,8 +82,69 @@ struct Settings {
     int load = 0;
     bool pair = false;
     std::string against;
+    int failHighTries = 0;
+    int moveTime = 1000;
     std::vector<int> threads = {1, 2, 4, 8};
 };
+
+// The value after the word key in line ("nodes 123"), or fallback.
+double field(const std::string& line, const std::string& key, double fallback = 0) {
+    const std::string spaced = " " + key + " ";
+    size_t at = line.find(spaced);
+    if (at == std::string::npos) return fallback;
+    return std::strtod(line.c_str() + at + spaced.size(), nullptr);
+}
+
+// The word after key in line, or "".
+std::string word(const std::string& line, const std::string& key) {
+    const std::string spaced = " " + key + " ";
+    size_t at = line.find(spaced);
+    if (at == std::string::npos) return {};
+    std::istringstream rest(line.substr(at + spaced.size()));
+    std::string w;
+    rest >> w;
+    return w;
+}
+
+// A search's lines up to its bestmove: the node count of the final line, the
+// first move of the last line with a variation, and the move played.
+struct SearchEnd {
+    bool answered = false;
+    double nodes = 0;
+    std::string lastPvMove;
+    std::string bestMove;
+};
+
+SearchEnd readSearchEnd(EngineProcess& engine) {
+    SearchEnd end;
+    for (const std::string& line : engine.readUntilPrefix("bestmove", PatienceMs)) {
+        if (line.rfind("bestmove", 0) == 0) {
+            end.answered = true;
+            end.bestMove = word(" " + line, "bestmove");
+        } else if (line.rfind("info", 0) == 0) {
+            if (line.find(" nodes ") != std::string::npos) end.nodes = field(line, "nodes");
+            if (line.find(" pv ") != std::string::npos) end.lastPvMove = word(line, "pv");
+        }
+    }
+    return end;
+}
+
+// The engine's "counters" lines: the master's and one per child slot.
+struct Counters {
+    std::string master;
+    std::string failHigh;
+    std::vector<std::string> children;
+};
+
+Counters readCounters(EngineProcess& engine) {
+    Counters c;
+    for (const std::string& line : engine.exchange("counters", PatienceMs)) {
+        if (line.rfind("counters master", 0) == 0) c.master = line;
+        else if (line.rfind("counters failhigh", 0) == 0) c.failHigh = line;
+        else if (line.rfind("counters slot", 0) == 0) c.children.push_back(line);
+    }
+    return c;
+}
 
 // One "go depth" from a cleared engine: time to the bestmove line, nodes of the final line.
 std::optional<Measure> searchOnce(EngineProcess& engine, const char* fen, int depth) {
@@ -75,11 +154,10 @@ std::optional<Measure> searchOnce(EngineProcess& engine, const char* fen, int de
     engine.send(std::string("position fen ") + fen);
     auto start = Clock::now();
     engine.send("go depth " + std::to_string(depth));
-    const std::optional<std::string> final = finalInfoLine(engine.readUntilPrefix("bestmove", PatienceMs));
-    const std::optional<long long> nodes = final ? infoNumber(*final, "nodes") : std::nullopt;
-    if (!nodes) return std::nullopt;
+    const SearchEnd end = readSearchEnd(engine);
+    if (!end.answered) return std::nullopt;
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return Measure{ms, static_cast<double>(*nodes)};
+    return Measure{ms, end.nodes};
 }
 
 double median(std::vector<double> v) {
@@ -91,27 +169,115 @@ double median(std::vector<double> v) {
 struct PositionFigures {
     std::vector<double> ms;
     std::vector<double> nps;
+    std::vector<double> nodes;
+    double allNodes = 0;  // of every search, for the counters
+    Counters counters;
 };
 
 bool measureEngine(const Settings& s, int threads, PositionFigures& out) {
     EngineProcess engine({}, s.engine, threads);
     out.ms.assign(s.positions, 0);
     out.nps.assign(s.positions, 0);
+    out.nodes.assign(s.positions, 0);
     for (int p = 0; p < s.positions; ++p) {
-        std::vector<double> times, rates;
+        std::vector<double> times, rates, nodes;
         for (int r = 0; r < s.runs; ++r) {
             std::optional<Measure> m = searchOnce(engine, Positions[p], s.depth);
             if (!m) return false;
             times.push_back(m->ms);
             rates.push_back(m->nodes * 1000 / std::max(m->ms, 1.0));
+            nodes.push_back(m->nodes);
+            out.allNodes += m->nodes;
         }
         out.ms[p] = median(times);
         out.nps[p] = median(rates);
+        out.nodes[p] = median(nodes);
     }
+    out.counters = readCounters(engine);
     engine.send("quit");
     engine.closeInput();
     engine.waitExit();
     return true;
+}
+
+// The counters of one engine, per search and per child, under its figures line.
+void printCounters(const Counters& c, double totalNodes) {
+    if (c.master.empty()) return;  // an engine without the command
+    const double searches = std::max(field(c.master, "searches"), 1.0);
+    double joins = 0, stoppedNodes = 0, takenBackNodes = 0, lockWaits = field(c.master, "lockwaits"),
+           lockNs = field(c.master, "lockwaitns");
+    for (const std::string& child : c.children) {
+        joins += field(child, "joins");
+        stoppedNodes += field(child, "stoppednodes");
+        takenBackNodes += field(child, "takenbacknodes");
+        lockWaits += field(child, "lockwaits");
+        lockNs += field(child, "lockwaitns");
+    }
+    const double nodesPerSearch = totalNodes / searches;
+    std::printf("  per search: %.0f nodes; split points %.0f prepared, %.0f opened, %.0f joined by a child; %.0f joins;"
+                " %.1f taken back (%.0f child nodes, %.2f%%); %.0f child nodes on stopped joins (%.2f%%);"
+                " %.1f remote cutoffs; %.0f lock waits, %.2f ms in all\n",
+                nodesPerSearch, field(c.master, "prepared") / searches, field(c.master, "opened") / searches,
+                field(c.master, "joined") / searches, joins / searches, field(c.master, "takenback") / searches,
+                takenBackNodes / searches, 100 * takenBackNodes / std::max(totalNodes, 1.0), stoppedNodes / searches,
+                100 * stoppedNodes / std::max(totalNodes, 1.0), field(c.master, "remotecutoffs") / searches,
+                lockWaits / searches, lockNs / searches / 1e6);
+    for (const std::string& child : c.children) {
+        const double joined = field(child, "joinedns"), spinning = field(child, "spinningns");
+        const double busy = std::max(joined + spinning, 1.0);
+        const double off = std::max(0.0, busy - field(child, "busycpums") * 1e6);
+        std::printf("  slot %2d: joined %5.1f%%, spinning without work %5.1f%%, off the processor %5.1f%%"
+                    " (of %.1f s while the master searched)\n",
+                    static_cast<int>(field(child, "slot")), 100 * joined / busy, 100 * spinning / busy,
+                    100 * off / busy, busy / 1e9);
+    }
+}
+
+// --failhigh: searches of the start position at a fixed move time.
+int failHighTries(const Settings& s) {
+    std::printf("start position, go movetime %d, %d tries per process count\n", s.moveTime, s.failHighTries);
+    for (int threads : s.threads) {
+        EngineProcess engine({}, s.engine, threads);
+        int otherMove = 0, unfinished = 0, heldUp = 0, otherMoveUnfinished = 0;
+        for (int t = 0; t < s.failHighTries; ++t) {
+            engine.send("ucinewgame");
+            const std::vector<std::string> answer = engine.exchange("position startpos", PatienceMs);
+            if (!answer.empty() && answer.back() == "<no readyok>") {
+                std::fprintf(stderr, "the engine with Threads %d did not answer\n", threads);
+                return 1;
+            }
+            engine.send("go movetime " + std::to_string(s.moveTime));
+            const SearchEnd end = readSearchEnd(engine);
+            if (!end.answered) {
+                std::fprintf(stderr, "no bestmove with Threads %d\n", threads);
+                return 1;
+            }
+            const Counters c = readCounters(engine);
+            const bool cut = !c.failHigh.empty() && field(c.failHigh, "search") == field(c.master, "searches");
+            const bool other = end.bestMove != end.lastPvMove;
+            otherMove += other;
+            unfinished += cut;
+            otherMoveUnfinished += other && cut;
+            if (!cut) continue;
+            // The interrupted iteration to its end, on the same tables.
+            const std::string move = word(c.failHigh, "move");
+            const int depth = static_cast<int>(field(c.failHigh, "depth"));
+            engine.send("go depth " + std::to_string(depth));
+            const SearchEnd full = readSearchEnd(engine);
+            if (!full.answered) return 1;
+            heldUp += full.bestMove == move;
+            std::printf("  Threads %d try %d: bestmove %s, last line's move %s, cut short at depth %d; searched to the end: %s\n",
+                        threads, t + 1, end.bestMove.c_str(), end.lastPvMove.c_str(), depth, full.bestMove.c_str());
+        }
+        std::printf("Threads %2d: %d of %d played a move other than the last line's first; %d ended in an unfinished"
+                    " fail-high re-search (%d of those with another move); %d of them held up at the end of the iteration\n",
+                    threads, otherMove, s.failHighTries, unfinished, otherMoveUnfinished, heldUp);
+        std::fflush(stdout);
+        engine.send("quit");
+        engine.closeInput();
+        engine.waitExit();
+    }
+    return 0;
 }
 
 std::vector<pid_t> startLoad(int count) {
@@ -197,6 +363,8 @@ int main(int argc, char** argv) {
         else if (k == "--positions") s.positions = std::clamp(std::atoi(v.c_str()), 1, PositionCount);
         else if (k == "--load") s.load = std::max(0, std::atoi(v.c_str()));
         else if (k == "--against") s.against = v;
+        else if (k == "--failhigh") s.failHighTries = std::max(0, std::atoi(v.c_str()));
+        else if (k == "--movetime") s.moveTime = std::max(1, std::atoi(v.c_str()));
         else if (k == "--threads") {
             s.threads.clear();
             std::stringstream list(v);
@@ -204,6 +372,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!s.against.empty()) return compareEngines(s);
+    if (s.failHighTries > 0) return failHighTries(s);
     std::printf("depth %d, %d positions, median of %d runs%s%s\n", s.depth, s.positions, s.runs,
                 s.load ? (", " + std::to_string(s.load) + " busy processes at normal priority").c_str() : "",
                 s.pair ? ", two engines at once (figures per engine)" : "");
@@ -231,14 +400,20 @@ int main(int argc, char** argv) {
             stopLoad(load);
             return 1;
         }
-        double logSpeedup = 0, totalMs = 0;
+        double logSpeedup = 0, totalMs = 0, totalNodes = 0;
         for (int p = 0; p < s.positions; ++p) {
             logSpeedup += std::log(figures[0].ms[p] / figures[t].ms[p]);
             totalMs += figures[t].ms[p];
+            totalNodes += figures[t].nodes[p];
         }
+        double firstNodes = 0;
+        for (int p = 0; p < s.positions; ++p) firstNodes += figures[0].nodes[p];
         std::printf("Threads %2d: time to depth %8.0f ms in all, speedup %.2f (geometric mean), median nps %.0f (x%.2f)\n",
                     s.threads[t], totalMs, std::exp(logSpeedup / s.positions), median(figures[t].nps),
                     median(figures[t].nps) / median(figures[0].nps));
+        std::printf("  nodes to depth %.0f in all (x%.3f)\n", totalNodes, totalNodes / std::max(firstNodes, 1.0));
+        // The counters cover every search of the engine: the runs of all positions.
+        printCounters(figures[t].counters, figures[t].allNodes);
         std::fflush(stdout);
     }
     stopLoad(load);
