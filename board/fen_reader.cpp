@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -17,7 +18,12 @@ struct FenPosition {
     int side;
     int castleRights;
     int epSquare;
+    char castlingField[8];  // its castling letters, at most 7 kept
+    CastlingSquares castling;
+    char castleLetters[4];
 };
+
+constexpr char castleLettersStandard[4] = {'K', 'k', 'Q', 'q'};
 
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
@@ -50,16 +56,9 @@ const char* parseFen(const char* p, FenPosition& fen) {
     fen.side = *p == 'b' ? Black : White;
     if (*p != '\0') ++p;
     if (*p == ' ') ++p;
-    // Castling letters are taken in any order; other letters are ignored.
-    for (; *p != '\0' && *p != ' '; ++p) {
-        switch (*p) {
-            case 'K': fen.castleRights |= 1; break;
-            case 'Q': fen.castleRights |= 4; break;
-            case 'k': fen.castleRights |= 2; break;
-            case 'q': fen.castleRights |= 8; break;
-            default: break;
-        }
-    }
+    // Read against the board once it is complete.
+    for (size_t n = 0; *p != '\0' && *p != ' '; ++p)
+        if (n + 1 < sizeof fen.castlingField) fen.castlingField[n++] = *p;
     if (*p == ' ') ++p;
     if (isFileLetter(p[0]) && isRankDigit(p[1])) fen.epSquare = (p[0] - 'a') + 8 * (p[1] - '1');
     return nullptr;
@@ -91,6 +90,50 @@ bool isAttackedBy(const PieceSets& sets, int target, int by) {
            (rookAttacks(target, sets.occupied) & orthogonal);
 }
 
+// The rook a castling letter names, or -1: "K" and "Q" the outermost rook on
+// that side of the king, a file letter the rook on that file (either side).
+// A standard game knows only the king on e and the rooks on a and h.
+int castlingRook(const FenPosition& fen, const PieceSets& sets, char letter, int colour) {
+    const int base = colour == White ? 0 : 56;
+    const int king = lowestSquare(sets.byCode[WhiteKing + colour]);
+    const uint8_t rook = static_cast<uint8_t>(WhiteRook + colour);
+    if (rankOf(king) != rankOf(base) || (!chess960Option && king != base + 4)) return -1;
+    const char lower = static_cast<char>(letter | 0x20);
+    int square = -1;
+    if (lower == 'k') {
+        for (int s = base + 7; s > king && square < 0; --s)
+            if (fen.squares[s] == rook) square = s;
+    } else if (lower == 'q') {
+        for (int s = base; s < king && square < 0; ++s)
+            if (fen.squares[s] == rook) square = s;
+    } else if (isFileLetter(lower) && fen.squares[base + (lower - 'a')] == rook && base + (lower - 'a') != king) {
+        square = base + (lower - 'a');
+    }
+    if (!chess960Option && square != base && square != base + 7) return -1;
+    return square;
+}
+
+// Castling rights that the board supports, with their rooks and letters; the
+// first letter of a right counts, and letters without a rook are dropped.
+void readCastling(FenPosition& fen, const PieceSets& sets) {
+    fen.castling = StandardCastlingSquares;
+    std::memcpy(fen.castleLetters, castleLettersStandard, sizeof fen.castleLetters);
+    fen.castleRights = 0;
+    for (const char* c = fen.castlingField; *c != '\0'; ++c) {
+        const bool upper = *c >= 'A' && *c <= 'Z';
+        const int colour = upper ? White : Black;
+        const int rook = castlingRook(fen, sets, *c, colour);
+        if (rook < 0) continue;
+        const int king = lowestSquare(sets.byCode[WhiteKing + colour]);
+        const int index = castleIndex(colour, rook < king);
+        if (fen.castleRights & (1 << index)) continue;
+        fen.castleRights |= 1 << index;
+        fen.castling.king[colour] = static_cast<uint8_t>(king);
+        fen.castling.rook[index] = static_cast<uint8_t>(rook);
+        fen.castleLetters[index] = *c;
+    }
+}
+
 // Refuses what would break the position's invariants, and drops the castling
 // rights and en-passant square that the board does not support.
 const char* checkFen(FenPosition& fen) {
@@ -106,15 +149,9 @@ const char* checkFen(FenPosition& fen) {
     if (isAttackedBy(sets, lowestSquare(sets.byCode[WhiteKing + waiting]), fen.side))
         return "the side not to move is in check";
 
-    // A right needs its king and rook at home, or make-move would move a rook that is not there.
-    const uint8_t* sq = fen.squares;
-    if (sq[4] != WhiteKing) fen.castleRights &= ~(1 | 4);
-    if (sq[7] != WhiteRook) fen.castleRights &= ~1;
-    if (sq[0] != WhiteRook) fen.castleRights &= ~4;
-    if (sq[60] != BlackKing) fen.castleRights &= ~(2 | 8);
-    if (sq[63] != BlackRook) fen.castleRights &= ~2;
-    if (sq[56] != BlackRook) fen.castleRights &= ~8;
+    readCastling(fen, sets);
 
+    const uint8_t* sq = fen.squares;
     // En passant only behind a pawn that has just advanced two squares and that
     // a pawn of the side to move can take.
     int e = fen.epSquare;
@@ -146,6 +183,9 @@ bool readFen(const char* text) {
     currentState->side = static_cast<uint8_t>(fen.side);
     currentState->castleRights = static_cast<uint8_t>(fen.castleRights);
     currentState->epSquare = static_cast<uint8_t>(fen.epSquare);
+    if (!(fen.castling == castlingSquares)) setCastlingSquares(fen.castling);
+    std::memcpy(castleLetters, fen.castleLetters, sizeof castleLetters);
+    chess960Position = chess960Option;
     setUpDerivedState();
     return true;
 }

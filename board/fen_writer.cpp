@@ -1,8 +1,10 @@
 // The FEN writer.
 #include <cstdio>
+#include <initializer_list>
 
-#include "board/position.h"
+#include "board/castling.h"
 #include "board/fen.h"
+#include "board/position.h"
 
 void writeFen(char* buffer, size_t capacity) {
     static const char letters[] = "..PpNnBbBbRrQqKk";
@@ -27,10 +29,9 @@ void writeFen(char* buffer, size_t capacity) {
     fen[n++] = ' ';
     fen[n++] = st.side == Black ? 'b' : 'w';
     fen[n++] = ' ';
-    if (st.castleRights & 1) fen[n++] = 'K';
-    if (st.castleRights & 4) fen[n++] = 'Q';
-    if (st.castleRights & 2) fen[n++] = 'k';
-    if (st.castleRights & 8) fen[n++] = 'q';
+    // The rights in the order K, Q, k, q, each with the letter it was read with.
+    for (int index : {WhiteKingSide, WhiteQueenSide, BlackKingSide, BlackQueenSide})
+        if (st.castleRights & (1 << index)) fen[n++] = castleLetters[index];
     if ((st.castleRights & 15) == 0) fen[n++] = '-';
     fen[n++] = ' ';
     if (st.epSquare != 0) {

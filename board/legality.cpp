@@ -2,6 +2,7 @@
 // check, threat answer and the static exchange test with a margin.
 #include "board/legality.h"
 
+#include "board/castling.h"
 #include "board/side_constants.h"
 #include "board/tables.h"
 
@@ -95,6 +96,13 @@ bool isValidMove(Move move) {
     const int piece = board.squares[from];
     const int target = board.squares[to];
     if (piece < WhitePawn || (piece & 1) != Us) return false;
+    // The king's target may hold the castling rook, or the king itself.
+    if ((move & 0xF000) == MoveCastle) {
+        const int index = castleIndexOf(move);
+        const CastlePath& path = castlePaths[index];
+        return piece == S::King && (index & 1) == Us && from == path.kingFrom && to == path.kingTo &&
+               (st->castleRights & (1 << index)) && castlingPathClear<Us>(path, occupancy(), st->attacks[Them]);
+    }
     if (target != 0 && ((target & 1) == Us || target >= WhiteKing)) return false;
     if (!isKnownKind(move)) return false;
 
@@ -102,7 +110,6 @@ bool isValidMove(Move move) {
     if (kind == MoveEnPassant)
         return piece == S::Pawn && st->epSquare != 0 && to == st->epSquare &&
                (pawnAttackTable[Us][from] & squareBit(to));
-    if (isCastle(move) && piece != S::King) return false;
     if (isPromotion(move) && piece != S::Pawn) return false;
 
     if (piece == S::Pawn) {
@@ -116,23 +123,12 @@ bool isValidMove(Move move) {
     }
     if (piece == S::King) {
         const Bitboard enemyAttacks = st->attacks[Them];
-        if (!isCastle(move)) {
-            if (!(kingAttacks[from] & squareBit(to)) || (enemyAttacks & squareBit(to))) return false;
-            // In check, the checking slider's line goes on behind the king, and
-            // that square is not in the attack set yet: the king itself blocks it.
-            if (!(enemyAttacks & squareBit(from))) return true;
-            const Bitboard occ = occupancy() & ~squareBit(from);
-            return !(rookAttacks(to, occ) & orthogonalMoversOf(Them)) && !(bishopAttacks(to, occ) & diagonalMoversOf(Them));
-        }
-        if (from != S::KingHome) return false;
-        const Bitboard occ = occupancy();
-        if (to == S::KingSideTarget)
-            return (st->castleRights & S::KingSideRight) && !(occ & S::KingSideEmpty) &&
-                   !(enemyAttacks & S::KingSideSafe);
-        if (to == S::QueenSideTarget)
-            return (st->castleRights & S::QueenSideRight) && !(occ & S::QueenSideEmpty) &&
-                   !(enemyAttacks & S::QueenSideSafe);
-        return false;
+        if (!(kingAttacks[from] & squareBit(to)) || (enemyAttacks & squareBit(to))) return false;
+        // In check, the checking slider's line goes on behind the king, and
+        // that square is not in the attack set yet: the king itself blocks it.
+        if (!(enemyAttacks & squareBit(from))) return true;
+        const Bitboard occ = occupancy() & ~squareBit(from);
+        return !(rookAttacks(to, occ) & orthogonalMoversOf(Them)) && !(bishopAttacks(to, occ) & diagonalMoversOf(Them));
     }
     if (piece == S::Knight) return (knightAttacks[from] & squareBit(to)) != 0;
     return (st->sliderAttacks[from] & squareBit(to)) != 0;

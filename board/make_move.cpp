@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "board/castling.h"
 #include "board/tables.h"
 #include "eval/material_table.h"
 #include "eval/pawns.h"
@@ -51,21 +52,111 @@ void makeRoomInKeyHistory() {
     keyHistoryCount = Keep - 1;
 }
 
-// Rook squares of a castling move by the king's destination: h1 to f1 for g1,
-// a1 to d1 for c1, the same on rank 8. Derived from the destination's rank and
-// side of the board, so that even a malformed castling move stays on the board.
-struct CastleRook {
-    int from, to;
-};
-inline CastleRook castleRook(int d) {
-    if (fileOf(d) >= 4) return {d | 7, d - 1};
-    return {d & 56, d + 1};
-}
-
 inline void pushKey(uint64_t key) {
     if (keyHistoryCount >= KeyHistorySize - 1) [[unlikely]]
         makeRoomInKeyHistory();
     keyHistory[++keyHistoryCount] = key;
+}
+
+// The attack sets of the sliders outside excluded (whose sets the caller has
+// set): those that see a changed square are recomputed, and of a queen only
+// the half on whose lines a change lies.
+inline void updateSliderAttacks(const PositionState* cur, PositionState* next, Bitboard changed, Bitboard excluded,
+                                Bitboard occ) {
+    for (Bitboard b = bishopsOnBoard() & ~excluded; b;) {
+        const int s = popLowest(b);
+        const Bitboard old = cur->sliderAttacks[s];
+        next->sliderAttacks[s] = (old & changed) ? bishopAttacks(s, occ) : old;
+    }
+    for (Bitboard b = rooksOnBoard() & ~excluded; b;) {
+        const int s = popLowest(b);
+        const Bitboard old = cur->sliderAttacks[s];
+        next->sliderAttacks[s] = (old & changed) ? rookAttacks(s, occ) : old;
+    }
+    for (Bitboard b = queensOnBoard() & ~excluded; b;) {
+        const int s = popLowest(b);
+        const Bitboard old = cur->sliderAttacks[s];
+        if (!(old & changed)) next->sliderAttacks[s] = old;
+        else if (!(diagLines[s] & changed)) next->sliderAttacks[s] = (old & diagLines[s]) | rookAttacks(s, occ);
+        else if (!(orthoLines[s] & changed)) next->sliderAttacks[s] = (old & orthoLines[s]) | bishopAttacks(s, occ);
+        else next->sliderAttacks[s] = queenAttacks(s, occ);
+    }
+}
+
+inline void finishMove(PositionState* next, uint64_t key, Move move) {
+    currentState = next;
+    pushKey(key);
+    ++nodeCount;
+    next->move = move;
+    next->pickFlags = 0;
+}
+
+// Castling by the table of the right: the king may stay where it is, and the
+// king or the rook may land on the other's origin, so both leave the board
+// before both are put back.
+template <int Us>
+void makeCastle(Move move) {
+    constexpr int Them = Us ^ 1;
+    constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
+    constexpr uint8_t OwnRights = static_cast<uint8_t>(~((1u << castleIndex(Us, false)) | (1u << castleIndex(Us, true))));
+    const CastlePath& path = castlePaths[castleIndexOf(move)];
+    const PositionState* cur = currentState;
+    PositionState* next = currentState + 1;
+    const int kingFrom = moveFrom(move), kingTo = moveTo(move), rookFrom = path.rookFrom, rookTo = path.rookTo;
+    const Bitboard origins = squareBit(kingFrom) | squareBit(rookFrom);
+    const Bitboard targets = squareBit(kingTo) | squareBit(rookTo);
+    Bitboard* bb = board.bitboards;
+
+    board.squares[kingFrom] = 0;
+    board.squares[rookFrom] = 0;
+    board.squares[kingTo] = OwnKing;
+    board.squares[rookTo] = OwnRook;
+    bb[OwnKing] = squareBit(kingTo);
+    bb[OwnRook] = (bb[OwnRook] & ~squareBit(rookFrom)) | squareBit(rookTo);
+    bb[Us] = (bb[Us] & ~origins) | targets;
+
+    next->epSquare = 0;
+    next->movedPiece = OwnKing;
+    next->captured = 0;
+    next->fiftyCount = 0;
+    const int rights = cur->castleRights & OwnRights;
+    next->castleRights = static_cast<uint8_t>(rights);
+
+    const uint64_t castleChange = castleKey[cur->castleRights] ^ castleKey[rights];
+    const uint64_t kingKeys = pieceSquareKey[OwnKing][kingFrom] ^ pieceSquareKey[OwnKing][kingTo];
+    uint64_t key = cur->key ^ castleChange ^ kingKeys ^ pieceSquareKey[OwnRook][rookFrom] ^
+                   pieceSquareKey[OwnRook][rookTo] ^ sideKey;
+    if (cur->epSquare) key ^= epKey[cur->epSquare & 7];
+    next->side = Them;
+    next->key = key;
+    next->pawnKey = cur->pawnKey ^ castleChange ^ kingKeys;
+    next->materialIndex = cur->materialIndex;
+    next->psqScore = cur->psqScore + PieceSquare[OwnKing][kingTo] - PieceSquare[OwnKing][kingFrom] +
+                     PieceSquare[OwnRook][rookTo] - PieceSquare[OwnRook][rookFrom];
+    __builtin_prefetch(pawnSlot(next->pawnKey));
+    prefetchTransBucket(key);
+
+    const Bitboard occ = bb[WhitePieces] | bb[BlackPieces];
+    next->sliderAttacks[rookTo] = rookAttacks(rookTo, occ);
+    updateSliderAttacks(cur, next, origins | targets, squareBit(rookTo), occ);
+    finishMove(next, key, move);
+}
+
+template <int Us>
+void unmakeCastle(Move move) {
+    constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
+    const CastlePath& path = castlePaths[castleIndexOf(move)];
+    const int kingFrom = moveFrom(move), kingTo = moveTo(move), rookFrom = path.rookFrom, rookTo = path.rookTo;
+    Bitboard* bb = board.bitboards;
+    board.squares[kingTo] = 0;
+    board.squares[rookTo] = 0;
+    board.squares[kingFrom] = OwnKing;
+    board.squares[rookFrom] = OwnRook;
+    bb[OwnKing] = squareBit(kingFrom);
+    bb[OwnRook] = (bb[OwnRook] & ~squareBit(rookTo)) | squareBit(rookFrom);
+    bb[Us] = (bb[Us] & ~(squareBit(kingTo) | squareBit(rookTo))) | squareBit(kingFrom) | squareBit(rookFrom);
+    --keyHistoryCount;
+    --currentState;
 }
 
 }  // namespace
@@ -74,12 +165,14 @@ template <int Us>
 void makeMove(Move move) {
     constexpr int Them = Us ^ 1;
     constexpr int OwnPawn = WhitePawn + Us, EnemyPawn = WhitePawn + Them;
-    constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
+    constexpr int OwnKing = WhiteKing + Us;
 
     assert(stateStackHasRoom());
+    const int o = moveFrom(move), d = moveTo(move), kind = moveKind(move);
+    if (kind == moveKind(MoveCastle)) [[unlikely]]
+        return makeCastle<Us>(move);
     const PositionState* cur = currentState;
     PositionState* next = currentState + 1;
-    const int o = moveFrom(move), d = moveTo(move), kind = moveKind(move);
     const Bitboard fromBit = squareBit(o), toBit = squareBit(d);
     Bitboard* bb = board.bitboards;
 
@@ -107,7 +200,6 @@ void makeMove(Move move) {
     uint64_t pawnKey = cur->pawnKey ^ castleChange;
     uint32_t materialIndex = cur->materialIndex;
     Bitboard changed = p ? fromBit : fromBit | toBit;
-    int rookTo = -1;
 
     if (p) {
         psq -= PieceSquare[p][d];
@@ -120,7 +212,7 @@ void makeMove(Move move) {
     if (m == OwnPawn || m == OwnKing) pawnKey ^= pieceSquareKey[m][o] ^ pieceSquareKey[m][d];
 
     // The count saturates: a wrap would hide a long run of reversible moves.
-    next->fiftyCount = (p || m == OwnPawn || kind == moveKind(MoveCastle))
+    next->fiftyCount = (p || m == OwnPawn)
                            ? 0
                            : static_cast<uint8_t>(cur->fiftyCount + (cur->fiftyCount < 255));
 
@@ -154,17 +246,6 @@ void makeMove(Move move) {
                 key ^= epKey[e & 7];
             }
         }
-    } else if (kind == moveKind(MoveCastle)) {
-        const auto [rookFrom, rookTarget] = castleRook(d);
-        rookTo = rookTarget;
-        const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
-        board.squares[rookFrom] = 0;
-        board.squares[rookTo] = OwnRook;
-        bb[OwnRook] ^= rookBits;
-        bb[Us] ^= rookBits;
-        psq += PieceSquare[OwnRook][rookTo] - PieceSquare[OwnRook][rookFrom];
-        key ^= pieceSquareKey[OwnRook][rookFrom] ^ pieceSquareKey[OwnRook][rookTo];
-        changed |= rookBits;
     }
 
     if (cur->epSquare) key ^= epKey[cur->epSquare & 7];
@@ -180,49 +261,22 @@ void makeMove(Move move) {
     if (!(materialIndex & MaterialOverflow)) __builtin_prefetch(materialTable + materialIndex);
     prefetchTransBucket(key);
 
-    // Slider attack sets: only those that see a changed square are recomputed,
-    // and of a queen only the half on whose lines a change lies.
+    // Slider attack sets: only those that see a changed square are recomputed.
     const Bitboard occ = bb[WhitePieces] | bb[BlackPieces];
-    Bitboard excluded = toBit;
     const int pieceOnTo = board.squares[d];
     if (pieceOnTo >= WhiteLightBishop && pieceOnTo <= BlackQueen)
         next->sliderAttacks[d] = attacksOfSlider(pieceOnTo, d, occ);
-    if (rookTo >= 0) {
-        next->sliderAttacks[rookTo] = rookAttacks(rookTo, occ);
-        excluded |= squareBit(rookTo);
-    }
-    for (Bitboard b = bishopsOnBoard() & ~excluded; b;) {
-        const int s = popLowest(b);
-        const Bitboard old = cur->sliderAttacks[s];
-        next->sliderAttacks[s] = (old & changed) ? bishopAttacks(s, occ) : old;
-    }
-    for (Bitboard b = rooksOnBoard() & ~excluded; b;) {
-        const int s = popLowest(b);
-        const Bitboard old = cur->sliderAttacks[s];
-        next->sliderAttacks[s] = (old & changed) ? rookAttacks(s, occ) : old;
-    }
-    for (Bitboard b = queensOnBoard() & ~excluded; b;) {
-        const int s = popLowest(b);
-        const Bitboard old = cur->sliderAttacks[s];
-        if (!(old & changed)) next->sliderAttacks[s] = old;
-        else if (!(diagLines[s] & changed)) next->sliderAttacks[s] = (old & diagLines[s]) | rookAttacks(s, occ);
-        else if (!(orthoLines[s] & changed)) next->sliderAttacks[s] = (old & orthoLines[s]) | bishopAttacks(s, occ);
-        else next->sliderAttacks[s] = queenAttacks(s, occ);
-    }
-
-    currentState = next;
-    pushKey(key);
-    ++nodeCount;
-    next->move = move;
-    next->pickFlags = 0;
+    updateSliderAttacks(cur, next, changed, toBit, occ);
+    finishMove(next, key, move);
 }
 
 template <int Us>
 void unmakeMove(Move move) {
     constexpr int Them = Us ^ 1;
     constexpr int OwnPawn = WhitePawn + Us, EnemyPawn = WhitePawn + Them;
-    constexpr int OwnRook = WhiteRook + Us;
 
+    if (isCastle(move)) [[unlikely]]
+        return unmakeCastle<Us>(move);
     const PositionState* cur = currentState;
     const int o = moveFrom(move), d = moveTo(move);
     const Bitboard fromBit = squareBit(o), toBit = squareBit(d);
@@ -242,13 +296,6 @@ void unmakeMove(Move move) {
     if (captured) {
         bb[captured] |= toBit;
         bb[Them] |= toBit;
-    } else if (isCastle(move)) {
-        const auto [rookFrom, rookTo] = castleRook(d);
-        const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
-        board.squares[rookTo] = 0;
-        board.squares[rookFrom] = OwnRook;
-        bb[OwnRook] ^= rookBits;
-        bb[Us] ^= rookBits;
     } else if (moveKind(move) == moveKind(MoveEnPassant)) {
         const int c = d ^ 8;
         board.squares[c] = EnemyPawn;

@@ -53,8 +53,9 @@ inline int historyRatio(uint16_t entry) {
     return static_cast<int>(((entry >> 8) * HistoryReciprocals[entry & 0xFF]) >> 16);
 }
 
-// Quiet: destination empty and no en-passant or promotion flag.
-inline bool isQuietMove(Move m) { return board.squares[moveTo(m)] == 0 && !isSpecial(m); }
+// Quiet: destination empty and no en-passant or promotion flag; castling
+// always, also where the king's target holds its own rook or the king itself.
+inline bool isQuietMove(Move m) { return (board.squares[moveTo(m)] == 0 || isCastle(m)) && !isSpecial(m); }
 
 // New-game reset: every history entry to 0x0001, the counter-move table to 0.
 void clearOrderingTables();

@@ -2,6 +2,9 @@
 // in the high half; the attack sets come from the record, not recomputed.
 #include "board/movegen.h"
 
+#include <initializer_list>
+
+#include "board/castling.h"
 #include "board/move_picker.h"
 #include "board/side_constants.h"
 #include "board/tables.h"
@@ -85,10 +88,12 @@ MoveWord* quietMoves(MoveWord* list) {
     const Bitboard empty = ~occ;
     const Bitboard enemyAttacks = st->attacks[Them];
 
-    if ((st->castleRights & S::KingSideRight) && !(occ & S::KingSideEmpty) && !(enemyAttacks & S::KingSideSafe))
-        list = emitQuiet<Gain>(list, S::King, makeMoveCode(S::KingHome, S::KingSideTarget, MoveCastle));
-    if ((st->castleRights & S::QueenSideRight) && !(occ & S::QueenSideEmpty) && !(enemyAttacks & S::QueenSideSafe))
-        list = emitQuiet<Gain>(list, S::King, makeMoveCode(S::KingHome, S::QueenSideTarget, MoveCastle));
+    for (const bool queenSide : {false, true}) {
+        const int index = castleIndex(Us, queenSide);
+        const CastlePath& path = castlePaths[index];
+        if ((st->castleRights & (1 << index)) && castlingPathClear<Us>(path, occ, enemyAttacks))
+            list = emitQuiet<Gain>(list, S::King, makeMoveCode(path.kingFrom, path.kingTo, MoveCastle));
+    }
 
     Bitboard singles = S::pushed(board.bitboards[S::Pawn]) & empty & ~S::LastRank;
     while (singles) {

@@ -40,18 +40,6 @@ struct SideConstants {
     static constexpr Bitboard pushed(Bitboard b) { return Us == White ? b << 8 : b >> 8; }
     static constexpr Bitboard capturedH(Bitboard b) { return Us == White ? (b & ~FileH) << 9 : (b & ~FileH) >> 7; }
     static constexpr Bitboard capturedA(Bitboard b) { return Us == White ? (b & ~FileA) << 7 : (b & ~FileA) >> 9; }
-
-    // Castling squares of this side (king origin, destinations, the rook's path).
-    static constexpr int Base = Us == White ? 0 : 56;
-    static constexpr int KingHome = Base + 4;
-    static constexpr int KingSideTarget = Base + 6;
-    static constexpr int QueenSideTarget = Base + 2;
-    static constexpr uint8_t KingSideRight = Us == White ? 1 : 2;
-    static constexpr uint8_t QueenSideRight = Us == White ? 4 : 8;
-    static constexpr Bitboard KingSideEmpty = Bitboard(0x60) << Base;     // f, g
-    static constexpr Bitboard KingSideSafe = Bitboard(0x70) << Base;      // e, f, g
-    static constexpr Bitboard QueenSideEmpty = Bitboard(0x0E) << Base;    // b, c, d
-    static constexpr Bitboard QueenSideSafe = Bitboard(0x1C) << Base;     // c, d, e
 };
 
 inline uint32_t scoreWord(int32_t score, Move move) { return static_cast<uint32_t>(score) | move; }

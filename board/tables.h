@@ -45,7 +45,6 @@ extern uint64_t pieceSquareKey[16][64];
 
 extern int32_t captureScore[16][16];  // [attacker][victim]
 extern uint8_t fenLetters[256];
-extern const uint8_t castleMask[64];
 
 // Builds every table of the engine (the evaluation's too); exits the process
 // with a message on standard error when a shared table cannot be mapped.

@@ -100,6 +100,7 @@ void writeUciReply() {
     writeOutput("option name PV Hash type check default true\n");
     writeOutput("option name Aspiration window type check default true\n");
     writeOutput("option name Large memory pages type check default true\n");
+    writeOutput("option name UCI_Chess960 type check default false\n");
     writeOutput("uciok\n");
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "board/castling.h"
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
@@ -93,5 +94,8 @@ void setOptionCommand(const char* line, bool underSearch) {
         throw RestartRequested{};
     } else if (beginsWith(name, "Aspiration")) {
         options.aspirationOption = valueIsTrue(line);
+    } else if (beginsWith(name, "UCI_Chess960")) {
+        // Read by the next position set-up: the position in force keeps its castling.
+        chess960Option = valueIsTrue(line);
     }
 }

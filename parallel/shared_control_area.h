@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/castling.h"
 #include "board/position.h"
 #include "parallel/parallel_counters.h"
 
@@ -47,6 +48,7 @@ struct PositionSnapshot {
     Move killers[SnapshotKillerPlies][2];  // of the records after the node's
     uint32_t keyCount;
     uint32_t hashDate;
+    CastlingSquares castling;  // of the master's game: a child's make-move and move tests need its rooks
 };
 
 // The size of a cache line: a word that one process writes often gets a line
@@ -103,7 +105,7 @@ struct SharedControlArea {
 
 static_assert(sizeof(SplitEntry) == 12);
 static_assert(offsetof(PositionSnapshot, board) == sizeof(PositionState));
-static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) + 8 * SnapshotKeys + 64 + 8);
+static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) + 8 * SnapshotKeys + 64 + 8 + 8);
 // The often-written words each on a line of their own.
 static_assert(offsetof(SplitPoint, lock) == 0 && offsetof(SplitPoint, open) == CacheLine);
 static_assert(offsetof(SplitPoint, bestValueMove) < 2 * CacheLine, "the words children read share one line");

@@ -66,12 +66,14 @@ void saveSnapshot(PositionSnapshot& snapshot) {
         snapshot.killers[i][1] = stateStack[r].killers[1];
     }
     snapshot.hashDate = hashDate;
+    snapshot.castling = castlingSquares;
 }
 
 void restoreSnapshot(const PositionSnapshot& snapshot, int ply) {
     copyNodeRecord(stateStack[ply], snapshot.record);
     currentState = &stateStack[ply];
     board = snapshot.board;
+    if (!(snapshot.castling == castlingSquares)) setCastlingSquares(snapshot.castling);
     const int n = std::min<int>(snapshot.keyCount, SnapshotKeys - 1);
     std::memcpy(keyHistory, snapshot.keys, sizeof(uint64_t) * (n + 1));
     keyHistoryCount = n;

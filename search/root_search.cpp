@@ -347,7 +347,7 @@ int rootSearch(int alpha, int beta, int depth) {
 
         const int newDepth = depth - 2 + extension;
         int reducedDepth = newDepth;
-        const bool quiet = board.squares[moveTo(move)] == 0 && !isSpecial(move);
+        const bool quiet = isQuietMove(move);
         if (quiet && !checks && count > 3 && depth >= 6 && extension == 0)
             reducedDepth = std::max(newDepth + 1 - floorLog2(count), 3);
 

@@ -1,10 +1,11 @@
-// Perft and evaluation speed: leaves per second over the perft suite (counts
-// checked against the published ones) and evaluations per second over the
-// opening positions, each the median of several runs.
+// Perft and evaluation speed: leaves per second over the perft suite or the
+// Chess960 one (counts checked against the published ones) and evaluations
+// per second over the opening positions, each the median of several runs.
 //
-//   perft_bench [--budget LEAVES] [--runs N] [DATA_DIR]
+//   perft_bench [--budget LEAVES] [--runs N] [--chess960] [DATA_DIR]
 //
 // --budget: deepest depth per position whose count stays within LEAVES (default 20,000,000).
+// --chess960: perft over chess960-perft.epd with "UCI_Chess960" on, and no evaluation run.
 // DATA_DIR: the folder with perft.epd and openings.epd (default: tests/data of this source tree).
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) budget = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--chess960")) chess960Option = true;
         else dataDir = argv[i];
     }
 
@@ -102,10 +105,12 @@ int main(int argc, char** argv) {
     clearOrderingTables();
     clearGainTable();
 
-    const std::vector<PerftCase> suite = readPerftCases(dataDir + "/perft.epd");
-    const std::vector<std::string> openings = readEpdFens(dataDir + "/openings.epd");
-    if (suite.empty() || openings.empty()) {
-        std::fprintf(stderr, "perft.epd or openings.epd not found in %s\n", dataDir.c_str());
+    const std::string suiteFile = chess960Option ? "chess960-perft.epd" : "perft.epd";
+    const std::vector<PerftCase> suite = readPerftCases(dataDir + "/" + suiteFile);
+    const std::vector<std::string> openings =
+        chess960Option ? std::vector<std::string>() : readEpdFens(dataDir + "/openings.epd");
+    if (suite.empty() || (!chess960Option && openings.empty())) {
+        std::fprintf(stderr, "%s or openings.epd not found in %s\n", suiteFile.c_str(), dataDir.c_str());
         return 2;
     }
 
@@ -114,17 +119,19 @@ int main(int argc, char** argv) {
     std::vector<double> perftSpeeds, hardwareSpeeds, softwareSpeeds;
     for (int run = 0; run < runs; ++run) {
         perftSpeeds.push_back(perftPass(suite, budget, leaves, mismatches));
+        if (chess960Option) continue;
         if (hardwarePopCount) hardwareSpeeds.push_back(evaluationPass<true>(openings, 200));
         softwareSpeeds.push_back(evaluationPass<false>(openings, 200));
     }
 
     std::printf("perft: %zu positions, %llu leaves per run, %.0f leaves/s (median of %d)\n", suite.size(),
                 static_cast<unsigned long long>(leaves), median(perftSpeeds), runs);
-    if (hardwarePopCount)
+    if (hardwarePopCount && !chess960Option)
         std::printf("evaluation, processor bit count: %.0f evaluations/s over %zu positions\n",
                     median(hardwareSpeeds), openings.size());
-    std::printf("evaluation, software bit count: %.0f evaluations/s over %zu positions\n", median(softwareSpeeds),
-                openings.size());
+    if (!chess960Option)
+        std::printf("evaluation, software bit count: %.0f evaluations/s over %zu positions\n",
+                    median(softwareSpeeds), openings.size());
     if (mismatches) std::printf("%d perft counts differ from the published ones\n", mismatches);
     return mismatches ? 1 : 0;
 }

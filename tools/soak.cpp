@@ -6,6 +6,8 @@
 //        [--tc BASE+INC] (seconds, e.g. 1+0.01) [--max-plies P] [--hash MB]
 //        [--threads A,B] (Threads of the first and of the second engine; 1,1)
 //        [--second-engine PATH] (the second engine's program; the first's by default)
+//        [--chess960 1] (both engines get "UCI_Chess960"; openings default to
+//        tests/data/chess960-starts.epd)
 //
 // Each opening is played twice, once with each colour for the first engine
 // process. Exit code 0 only when no game had an illegal move, a time loss or a
@@ -27,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -71,6 +74,7 @@ struct Settings {
     int maxPlies = 400;
     int hashMb = 16;
     int threads[2] = {1, 1};  // of the first and the second engine
+    bool chess960 = false;
 };
 
 enum class Outcome { WhiteWins, BlackWins, Draw, IllegalMove, TimeLoss, Crash };
@@ -137,6 +141,7 @@ GameResult playGame(const Settings& s, const std::string& fen, bool firstEngineW
     for (EngineProcess* e : engines) {
         if (!e->send("uci") || !e->expect("uciok", 5000)) return {Outcome::Crash, 0, 0, "no uciok"};
         e->send("setoption name Hash value " + std::to_string(s.hashMb));
+        if (s.chess960) e->send("setoption name UCI_Chess960 value true");
         e->send("ucinewgame");
         if (!e->send("isready") || !e->expect("readyok", 5000)) return {Outcome::Crash, 0, 0, "no readyok"};
     }
@@ -211,6 +216,7 @@ int main(int argc, char** argv) {
         else if (k == "--max-plies") s.maxPlies = std::atoi(v.c_str());
         else if (k == "--hash") s.hashMb = std::atoi(v.c_str());
         else if (k == "--threads") std::sscanf(v.c_str(), "%d,%d", &s.threads[0], &s.threads[1]);
+        else if (k == "--chess960") s.chess960 = v != "0";
         else if (k == "--tc") {
             double base = 0, inc = 0;
             std::sscanf(v.c_str(), "%lf+%lf", &base, &inc);
@@ -218,6 +224,9 @@ int main(int argc, char** argv) {
             s.incMs = static_cast<int64_t>(inc * 1000);
         }
     }
+    bool openingsGiven = false;
+    for (int i = 1; i < argc; ++i) openingsGiven |= std::string(argv[i]) == "--openings";
+    if (s.chess960 && !openingsGiven) s.openings = "tests/data/chess960-starts.epd";
     std::vector<std::string> openings = readOpenings(s.openings);
     if (openings.empty()) {
         std::fprintf(stderr, "no openings in %s\n", s.openings.c_str());
@@ -227,6 +236,7 @@ int main(int argc, char** argv) {
     masterProcessId = ownProcessId();
     hardwarePopCount = detectHardwarePopCount();
     initTables();
+    chess960Option = s.chess960;  // the judge reads the games as the engines do
 
     std::atomic<int> next{0};
     std::mutex resultLock;

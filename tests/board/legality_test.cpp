@@ -112,12 +112,11 @@ TEST(EnPassant, CaptureThatBlocksACheck) {
     }
 }
 
-// Every 16-bit code, at every node two plies into the suite: valid exactly when
-// the generators produce it.
-TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) {
-    const std::vector<PerftCase> suite = perftSuite();
-    int nodes = 0;
-    for (size_t i = 0; i < suite.size(); i += 6) {
+// Every 16-bit code, at the root and after each move of every step-th position:
+// valid exactly when the generators produce it. Returns the castling moves met.
+int expectValidExactlyWhenGenerated(const std::vector<PerftCase>& suite, size_t step) {
+    int nodes = 0, castlings = 0;
+    for (size_t i = 0; i < suite.size(); i += step) {
         setPosition(suite[i].fen);
         walkTree(1, [&] {
             ++nodes;
@@ -141,6 +140,7 @@ TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) {
                 }
                 it = exposed ? expected.erase(it) : std::next(it);
             }
+            castlings += static_cast<int>(std::count_if(expected.begin(), expected.end(), isCastle));
             char fen[100];
             writeFen(fen, sizeof fen);
             for (int code = 0; code < 65536; ++code) {
@@ -148,9 +148,17 @@ TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) {
                 ASSERT_EQ(valid(m), expected.count(m) == 1) << fen << " " << text(m) << " kind " << (code >> 12);
             }
         });
-        if (HasFailure()) return;
+        if (::testing::Test::HasFailure()) return castlings;
     }
     EXPECT_GT(nodes, 300);
+    return castlings;
+}
+
+TEST(IsValidMove, AcceptsExactlyTheGeneratedMoves) { expectValidExactlyWhenGenerated(perftSuite(), 6); }
+
+TEST(IsValidMove, AcceptsExactlyTheGeneratedChess960Moves) {
+    const Chess960Mode chess960;
+    EXPECT_GT(expectValidExactlyWhenGenerated(chess960PerftSuite(), 24), 20);
 }
 
 TEST(GivesCheck, DesignedCases) {

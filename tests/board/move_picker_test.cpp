@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/legality.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
@@ -164,6 +165,39 @@ TEST(MovePickerTest, HandsOutEveryMoveOnceOverManyPositions) {
             if (HasFailure()) return;
         }
     EXPECT_GT(checked, 0);
+}
+
+// Castling with the king's target on its own rook (d1c1) or on an empty square
+// (d1g1) is quiet: as a killer it comes in its stage and not again.
+TEST(MovePickerTest, Chess960CastlingIsAQuietMoveAndAKiller) {
+    chess960Option = true;
+    std::vector<std::string> fens = {"3k4/8/8/8/8/8/8/2RK3R w HC - 0 1"};
+    for (const std::string& f : fensOf("chess960-perft.epd", 10)) fens.push_back(f);
+    EXPECT_GT(fens.size(), 40u);
+    for (const std::string& fen : fens)
+        for (Stored kind : {Stored::None, Stored::Valid}) {
+            SCOPED_TRACE(fen + " stored " + std::to_string(static_cast<int>(kind)));
+            expectCompleteRun(fen, kind);
+        }
+
+    setPosition(fens[0]);
+    const Move queenSide = mv("d1", "c1", MoveCastle), kingSide = mv("d1", "g1", MoveCastle);
+    EXPECT_TRUE(isQuietMove(queenSide));
+    EXPECT_TRUE(see(queenSide));
+    currentState->killers[0] = queenSide;
+    currentState->killers[1] = kingSide;
+    const std::vector<Picked> picked = drain(StageOrdinary);
+    const auto count = [&](Move m) {
+        return std::count_if(picked.begin(), picked.end(), [m](const Picked& p) { return p.move == m; });
+    };
+    EXPECT_EQ(count(queenSide), 1);
+    EXPECT_EQ(count(kingSide), 1);
+    ASSERT_GE(picked.size(), 2u);
+    EXPECT_EQ(picked[0].move, queenSide);
+    EXPECT_EQ(picked[0].stage, StageKiller1);
+    EXPECT_EQ(picked[1].move, kingSide);
+    chess960Option = false;
+    readFen(StartFen);
 }
 
 // Black: king e8, pawns d5 (defended by e6) and e6, an undefended knight on b5.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/move_picker.h"
 #include "board/movegen.h"
@@ -60,6 +61,18 @@ inline MoveWord wordOf(const MoveWord* list, Move m) {
 }
 
 inline std::vector<PerftCase> perftSuite() { return readPerftCases(std::string(TOLM_TEST_DATA) + "/perft.epd"); }
+inline std::vector<PerftCase> chess960PerftSuite() {
+    return readPerftCases(std::string(TOLM_TEST_DATA) + "/chess960-perft.epd");
+}
+
+// "UCI_Chess960" on for the positions set while it lives; a standard game after it.
+struct Chess960Mode {
+    Chess960Mode() { chess960Option = true; }
+    ~Chess960Mode() {
+        chess960Option = false;
+        readFen(StartFen);
+    }
+};
 
 // The position with colours exchanged and the board turned upside down.
 inline std::string mirrorFen(const std::string& fen) {

@@ -29,6 +29,17 @@ TEST(Perft, SuiteMatchesPublishedCounts) {
     }
 }
 
+TEST(Perft, Chess960SuiteMatchesPublishedCounts) {
+    const Chess960Mode chess960;
+    const std::vector<PerftCase> suite = chess960PerftSuite();
+    ASSERT_EQ(suite.size(), 480u);
+    for (const PerftCase& c : suite) {
+        setPosition(c.fen);
+        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= NodeBudget; ++d)
+            ASSERT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+    }
+}
+
 // Positions the suite lacks: promotions to a knight, rook or bishop (the search
 // tests' positions among them) and en passant as an evasion; counts from a
 // separate slow generator.
@@ -91,10 +102,9 @@ void expectIncrementalStateExact(const std::string& fen) {
     currentState = here;
 }
 
-TEST(Perft, IncrementalStateAndAttackSetsMatchRecomputation) {
-    const std::vector<PerftCase> suite = perftSuite();
+void expectStateMatchesRecomputation(const std::vector<PerftCase>& suite, size_t step) {
     int nodes = 0;
-    for (size_t i = 0; i < suite.size(); ++i) {  // two plies deep into every position
+    for (size_t i = 0; i < suite.size(); i += step) {  // two plies deep
         setPosition(suite[i].fen);
         walkTree(2, [&] {
             ++nodes;
@@ -107,9 +117,17 @@ TEST(Perft, IncrementalStateAndAttackSetsMatchRecomputation) {
             EXPECT_EQ(st->blackKingBlockers, slowKingBlockers(Black)) << fen;
             if (currentState != &stateStack[0]) expectIncrementalStateExact(fen);
         });
-        if (HasFailure()) return;
+        if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(nodes, 10000);
+}
+
+TEST(Perft, IncrementalStateAndAttackSetsMatchRecomputation) { expectStateMatchesRecomputation(perftSuite(), 1); }
+
+// Castling with the rook on any file: the king or the rook may stay, or land on the other's origin.
+TEST(Perft, Chess960IncrementalStateMatchesRecomputation) {
+    const Chess960Mode chess960;
+    expectStateMatchesRecomputation(chess960PerftSuite(), 4);
 }
 
 // The evaluations of a perft train the gain table; the command puts it back.

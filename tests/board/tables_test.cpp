@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "board/castling.h"
 #include "board/tables.h"
 #include "board/tables_build.h"
 #include "platform/process.h"
@@ -246,6 +247,8 @@ TEST_F(TablesTest, FenLettersAndCastleMask) {
     for (int c = 0; c < 256; ++c) nonZero += fenLetters[c] != 0;
     EXPECT_EQ(nonZero, 12);
 
+    // The mask of a standard game.
+    setCastlingSquares(StandardCastlingSquares);
     struct { const char* square; uint8_t mask; } corners[] = {
         {"a1", 0xFB}, {"e1", 0xFA}, {"h1", 0xFE}, {"a8", 0xF7}, {"e8", 0xF5}, {"h8", 0xFD}};
     int special = 0;

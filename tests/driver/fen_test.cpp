@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/castling.h"
 #include "board/move_picker.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -117,6 +118,72 @@ TEST_F(PositionText, CastlingRightsNeedKingAndRookAtHome) {
         ASSERT_TRUE(readFen(c.fen)) << c.fen;
         EXPECT_EQ(stateStack[0].castleRights, c.rights) << c.fen;
     }
+}
+
+// With "UCI_Chess960" on, castling letters name rooks: file letters
+// (Shredder-FEN), or "KQkq" for the outer rook with a file letter for an inner
+// one (X-FEN). Either is written back as it was read.
+TEST_F(PositionText, Chess960FenRoundTripsInBothNotations) {
+    chess960Option = true;
+    struct Case {
+        const char* fen;
+        int rights;  // 1 K, 2 k, 4 Q, 8 q
+    } cases[] = {
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 0 1", 15},
+        {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 0 1", 1 | 4},
+        {"q1bnrkr1/ppppp2p/2n2p2/4b1p1/2NP4/8/PPP1PPPP/QNB1RRKB w ge - 0 1", 2 | 8},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15},
+        {"rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1", 15},
+        {"4k3/8/8/8/8/8/8/4KR1R w FK - 0 1", 1},  // "F" and "K" are both the king side: the first counts
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 15},
+        {"4k3/8/8/8/8/8/8/4K2R w Hq - 0 1", 1},  // no rook for "q"
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(readFen(c.fen)) << c.fen;
+        EXPECT_EQ(stateStack[0].castleRights, c.rights) << c.fen;
+    }
+    for (const char* text : {cases[0].fen, cases[1].fen, cases[2].fen, cases[3].fen, cases[4].fen, cases[6].fen}) {
+        ASSERT_TRUE(readFen(text));
+        EXPECT_EQ(fen(), text);
+    }
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4KR1R w FK - 0 1"));
+    EXPECT_EQ(fen(), "4k3/8/8/8/8/8/8/4KR1R w F - 0 1");
+
+    // The two notations of one position are one position.
+    ASSERT_TRUE(readFen("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"));
+    const uint64_t shredder = stateStack[0].key;
+    ASSERT_TRUE(readFen("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"));
+    EXPECT_EQ(stateStack[0].key, shredder);
+
+    // Off, the rights are standard chess's: a Shredder field of the standard
+    // squares still reads, a king away from e has none.
+    chess960Option = false;
+    ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"));
+    EXPECT_EQ(stateStack[0].castleRights, 15);
+    ASSERT_TRUE(readFen("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"));
+    EXPECT_EQ(stateStack[0].castleRights, 0);
+    EXPECT_EQ(fen(), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w - - 0 1");
+    ASSERT_TRUE(readFen(StartFen));
+}
+
+// Castling is "e1g1" with the option off and "e1h1" with it on; the other form
+// is refused like any illegal move, and both reach the same position.
+TEST_F(PositionText, CastlingTextFollowsTheOption) {
+    const std::string opening = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+    const char* castled = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 1";
+    for (const bool on : {false, true}) {
+        chess960Option = on;
+        std::string said = output([&] { positionCommand((opening + (on ? "e1h1" : "e1g1")).c_str()); });
+        EXPECT_EQ(said, "") << on;
+        EXPECT_EQ(fen(), castled) << on;
+        char text[6];
+        moveToText(stateStack[0].move, text);
+        EXPECT_STREQ(text, on ? "e1h1" : "e1g1");
+        said = output([&] { positionCommand((opening + (on ? "e1g1" : "e1h1")).c_str()); });
+        EXPECT_EQ(said.rfind("info string ", 0), 0u) << on;
+    }
+    chess960Option = false;
+    positionCommand("position startpos");
 }
 
 TEST_F(PositionText, UnsoundFenIsRefusedAndThePositionKept) {

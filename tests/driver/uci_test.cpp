@@ -89,6 +89,7 @@ TEST_F(Uci, HandshakeLineByLine) {
         "option name PV Hash type check default true",
         "option name Aspiration window type check default true",
         "option name Large memory pages type check default true",
+        "option name UCI_Chess960 type check default false",
         "uciok",
     };
     // Each line must arrive while the pipe stays open: nothing waits in a buffer.

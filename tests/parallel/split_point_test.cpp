@@ -12,10 +12,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "driver/perft.h"
 #include "driver/test_mode.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
@@ -192,6 +195,27 @@ TEST_F(SplitRules, ChildMateScoresCountFromTheRoot) {
     mate.reducedDepth = mate.fullDepth = 4;
     EXPECT_EQ(searchSplitMove<White>(mate, true, -MateScore, MateScore), MateScore - 4);
     EXPECT_EQ(currentPly(), 3);
+}
+
+// A child joins a Chess960 node with the standard castling of its own start:
+// the snapshot brings the master's rooks, so its moves are the master's.
+TEST_F(SplitRules, SnapshotCarriesTheGamesCastling) {
+    chess960Option = true;
+    setUp("4k3/8/8/8/8/8/8/rR2K1R1 w GB - 0 1");  // castling g1 only: a1 sees c1 once b1 has gone
+    chess960Option = false;
+    const uint64_t leaves = perft(3);
+    PositionSnapshot snapshot;
+    saveSnapshot(snapshot);
+    setUp(Middlegame);  // the child's own tables: a standard game's
+    restoreSnapshot(snapshot, 2);
+    evaluate();
+    EXPECT_EQ(castlingSquares, snapshot.castling);
+    Move moves[LegalMoveCapacity];
+    const int n = listLegalMoves(moves);
+    EXPECT_EQ(std::count(moves, moves + n, makeMoveCode(4, 6, MoveCastle)), 1);
+    EXPECT_EQ(std::count(moves, moves + n, makeMoveCode(4, 2, MoveCastle)), 0);
+    EXPECT_EQ(perft(3), leaves);
+    setUp(Middlegame);
 }
 
 // A holder that died with the lock is found out by a long wait, which then takes the lock.
