@@ -95,6 +95,19 @@ inline void finishMove(PositionState* next, uint64_t key, Move move) {
 // king or the rook may land on the other's origin, so both leave the board
 // before both are put back.
 template <int Us>
+inline void moveCastlingPair(int kingFrom, int rookFrom, int kingTo, int rookTo) {
+    constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
+    Bitboard* bb = board.bitboards;
+    board.squares[kingFrom] = 0;
+    board.squares[rookFrom] = 0;
+    board.squares[kingTo] = OwnKing;
+    board.squares[rookTo] = OwnRook;
+    bb[OwnKing] = squareBit(kingTo);
+    bb[OwnRook] = (bb[OwnRook] & ~squareBit(rookFrom)) | squareBit(rookTo);
+    bb[Us] = (bb[Us] & ~(squareBit(kingFrom) | squareBit(rookFrom))) | squareBit(kingTo) | squareBit(rookTo);
+}
+
+template <int Us>
 void makeCastle(Move move) {
     constexpr int Them = Us ^ 1;
     constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
@@ -107,13 +120,7 @@ void makeCastle(Move move) {
     const Bitboard targets = squareBit(kingTo) | squareBit(rookTo);
     Bitboard* bb = board.bitboards;
 
-    board.squares[kingFrom] = 0;
-    board.squares[rookFrom] = 0;
-    board.squares[kingTo] = OwnKing;
-    board.squares[rookTo] = OwnRook;
-    bb[OwnKing] = squareBit(kingTo);
-    bb[OwnRook] = (bb[OwnRook] & ~squareBit(rookFrom)) | squareBit(rookTo);
-    bb[Us] = (bb[Us] & ~origins) | targets;
+    moveCastlingPair<Us>(kingFrom, rookFrom, kingTo, rookTo);
 
     next->epSquare = 0;
     next->movedPiece = OwnKing;
@@ -144,17 +151,9 @@ void makeCastle(Move move) {
 
 template <int Us>
 void unmakeCastle(Move move) {
-    constexpr int OwnRook = WhiteRook + Us, OwnKing = WhiteKing + Us;
     const CastlePath& path = castlePaths[castleIndexOf(move)];
     const int kingFrom = moveFrom(move), kingTo = moveTo(move), rookFrom = path.rookFrom, rookTo = path.rookTo;
-    Bitboard* bb = board.bitboards;
-    board.squares[kingTo] = 0;
-    board.squares[rookTo] = 0;
-    board.squares[kingFrom] = OwnKing;
-    board.squares[rookFrom] = OwnRook;
-    bb[OwnKing] = squareBit(kingFrom);
-    bb[OwnRook] = (bb[OwnRook] & ~squareBit(rookTo)) | squareBit(rookFrom);
-    bb[Us] = (bb[Us] & ~(squareBit(kingTo) | squareBit(rookTo))) | squareBit(kingFrom) | squareBit(rookFrom);
+    moveCastlingPair<Us>(kingTo, rookTo, kingFrom, rookFrom);
     --keyHistoryCount;
     --currentState;
 }
