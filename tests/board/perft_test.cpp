@@ -19,9 +19,8 @@ constexpr uint64_t NodeBudget = 300000;
 constexpr uint64_t NodeBudget = 1000000;
 #endif
 
-TEST(Perft, SuiteMatchesPublishedCounts) {
-    const std::vector<PerftCase> suite = perftSuite();
-    ASSERT_GT(suite.size(), 100u);
+// Every position of a suite, to each depth whose count is within the budget.
+void expectPublishedCounts(const std::vector<PerftCase>& suite) {
     for (const PerftCase& c : suite) {
         setPosition(c.fen);
         for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= NodeBudget; ++d)
@@ -29,15 +28,17 @@ TEST(Perft, SuiteMatchesPublishedCounts) {
     }
 }
 
+TEST(Perft, SuiteMatchesPublishedCounts) {
+    const std::vector<PerftCase> suite = perftSuite();
+    ASSERT_GT(suite.size(), 100u);
+    expectPublishedCounts(suite);
+}
+
 TEST(Perft, Chess960SuiteMatchesPublishedCounts) {
     const Chess960Mode chess960;
     const std::vector<PerftCase> suite = chess960PerftSuite();
     ASSERT_EQ(suite.size(), 480u);
-    for (const PerftCase& c : suite) {
-        setPosition(c.fen);
-        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= NodeBudget; ++d)
-            ASSERT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
-    }
+    expectPublishedCounts(suite);
 }
 
 // Positions the suite lacks: promotions to a knight, rook or bishop (the search
