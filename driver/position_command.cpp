@@ -9,6 +9,7 @@
 #include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/unreachable_check.h"
 #include "eval/evaluate.h"
 #include "platform/output.h"
 #include "search/root_search.h"
@@ -42,6 +43,8 @@ void positionCommand(const char* line) {
     const char* fen = std::strstr(line, "fen ");
     const char* moves = std::strstr(line, "moves ");
     if (!readFen(fen ? fen + 4 : StartFen)) return;
+    // Accepted all the same: a GUI may send any set-up position.
+    if (const char* why = unreachableCheck()) writeOutput("info string no game reaches this position: %s\n", why);
     previousOwnMove = 0;
     if (moves == nullptr) return;
 

@@ -152,6 +152,7 @@ void endChildren() {
     if (sharedArea == nullptr || isChildProcess) return;
     for (int slot = 1; slot < MaxProcesses; ++slot)
         if (children[slot] != NoProcess) sendSignal(slot, SignalExit);
+    for (int slot = 1; slot < MaxProcesses; ++slot) killChildProcess(children[slot]);
     for (int slot = 1; slot < MaxProcesses; ++slot) {
         endChildProcess(children[slot]);
         children[slot] = NoProcess;

@@ -13,6 +13,9 @@ constexpr ProcessHandle NoProcess = 0;
 // handle, or NoProcess with *errorCode set to the system's error number.
 ProcessHandle startChildProcess(const char* const* arguments, int argumentCount, int* errorCode);
 
+// Tells a started process to end at once, without waiting; NoProcess is ignored.
+// Ending several: tell each first, then wait for each, so that they end together.
+void killChildProcess(ProcessHandle process);
 // Ends a started process at once and waits for it; NoProcess is ignored.
 void endChildProcess(ProcessHandle process);
 

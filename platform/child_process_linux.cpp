@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -79,10 +80,21 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     return pid;
 }
 
+void killChildProcess(ProcessHandle process) {
+    if (process == NoProcess) return;
+    const pid_t pid = static_cast<pid_t>(process);
+    // A killed process must still be scheduled to exit: at idle priority on a
+    // busy machine that can take long. Back at normal priority (where the
+    // system lets us) it goes at once.
+    const sched_param normal{};
+    sched_setscheduler(pid, SCHED_OTHER, &normal);
+    kill(pid, SIGKILL);
+}
+
 void endChildProcess(ProcessHandle process) {
     if (process == NoProcess) return;
     const pid_t pid = static_cast<pid_t>(process);
-    kill(pid, SIGKILL);
+    killChildProcess(process);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }

@@ -10,6 +10,7 @@
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/search_poll.h"
 #include "search/singular_test.h"
 
 namespace {
@@ -44,6 +45,7 @@ bool searchEvasion(Move m, bool check, int extension, int beta, int depth, int c
 
 template <int Us>
 int evasionSearch(int beta, int depth, uint32_t flags) {
+    pollIfDue();
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int ply = currentPly();

@@ -13,6 +13,7 @@
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/search_poll.h"
 #include "search/singular_test.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr int NodeMoveCapacity = 256;
 
 template <int Us>
 int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
+    pollIfDue();
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int ply = currentPly();

@@ -9,6 +9,7 @@
 #include "search/hash_table.h"
 #include "search/node_rules.h"
 #include "search/search.h"
+#include "search/search_poll.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ inline bool raiseBest(int value, int& best, int& alpha, int beta) {
 
 template <int Us>
 int qSearch(int alpha, int beta, int depth, uint32_t flags) {
+    pollIfDue();
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
 
@@ -164,6 +166,7 @@ int qSearch(int alpha, int beta, int depth, uint32_t flags) {
 
 template <int Us>
 int qEvasion(int alpha, int beta, int depth, uint32_t flags) {
+    pollIfDue();
     constexpr int Them = Us ^ 1;
     PositionState* const s = currentState;
     const int ply = currentPly();

@@ -63,7 +63,7 @@ constexpr int RecaptureExtension = 2;
 // only the master reads input and watches the clock inside the tree.
 inline void treePoll() {
     addNodes();
-    if (!isChildProcess) pollIfDue();
+    pollIfDue();
 }
 
 // The move loop of the null-window and exclusion searches: futility mode, the

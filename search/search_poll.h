@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "platform/process.h"
 #include "search/search.h"
 
 // Inside the tree: the hard time limit and the node limit.
@@ -12,9 +13,13 @@ void pollInTree();
 // Between iterations: the full time predicate with the root's time figure.
 void pollAtRoot();
 
-// The test at the entry of the null-window and exclusion searches.
+// The master's test at the entry of every search: null-window, exclusion, PV,
+// evasion and both quiescence forms. A quiescence subtree can grow to millions
+// of nodes without reaching a null-window entry; polling there too keeps
+// "stop", "quit", "isready" and the hard limit answered however it grows.
 inline void pollIfDue() {
-    if (nodeCount - lastPollNodes > PollInterval) {
+    if (isChildProcess) return;
+    if (nodeCount - lastPollNodes > PollInterval) [[unlikely]] {
         lastPollNodes = nodeCount;
         pollInTree();
     }

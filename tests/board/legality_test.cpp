@@ -2,6 +2,7 @@
 // codes against the generators, check recognition against made moves, threat
 // answers and the exchange test.
 #include "board/legality.h"
+#include "board/unreachable_check.h"
 #include "movegen_test_helpers.h"
 
 using namespace movegen_test;
@@ -282,3 +283,32 @@ TEST(SeeAtLeast, ExchangesByCase) {
 }
 
 }  // namespace
+
+// Checks that no move can give, against checks that one move can: a direct
+// check with a discovered one, a promotion, en passant uncovering a line.
+TEST(UnreachableCheck, NamesOnlyChecksNoMoveGives) {
+    struct Case {
+        const char* fen;
+        const char* reason;  // nullptr: a game can reach it
+    };
+    const Case cases[] = {
+        {"8/PPPPPPPP/rnbqkbnr/8/8/8/pppppppp/RNBQKBNR w KQkq - 0 1", "two pawns give check"},
+        {"8/2N5/8/rnbqkbnr/PPPPPPPP/R1BQKBNR/pppppppp/8 b - - 0 1", "two pawns give check"},
+        {"4k3/8/8/8/8/3n1n2/8/4K3 w - - 0 1", "two knights give check"},
+        {"4k3/8/8/8/8/5n2/3p4/4K3 w - - 0 1", "a pawn and a knight give check"},
+        {"4k3/8/8/8/1b6/5n2/4r3/4K3 w - - 0 1", "more than two pieces give check"},
+        {"4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1", nullptr},      // a rook uncovered by the knight
+        {"4k3/8/8/8/1b6/8/8/r3K3 w - - 0 1", nullptr},      // bishop and rook
+        {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr},        // one checker
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr},
+        {"8/8/8/8/k1pP3R/8/8/4K3 b - d3 0 1", nullptr},     // no check for Black: a plain position
+        {"4K3/3P4/8/8/8/8/8/4k3 b - - 0 1", nullptr},
+        {"4k3/3P4/8/8/8/8/8/4K3 b - - 0 1", nullptr},       // a pawn's single check
+    };
+    for (const Case& c : cases) {
+        setPosition(c.fen);
+        const char* got = unreachableCheck();
+        if (c.reason == nullptr) EXPECT_EQ(got, nullptr) << c.fen << ": " << got;
+        else EXPECT_STREQ(got, c.reason) << c.fen;
+    }
+}

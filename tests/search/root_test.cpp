@@ -123,28 +123,41 @@ TEST(Aspiration, WindowsWidenOnTheFailingSide) {
     EXPECT_EQ(w.beta, MateScore);
 }
 
+// The first tree poll past the hard limit ends the search, wherever it falls:
+// in the null-window search of a middlegame, or deep in the quiescence of a
+// position whose captures and promotions never end.
 TEST_F(RootTest, AbortRestoresTheRootAndKeepsTheBestMove) {
-    setUp("r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9");
-    const Board before = board;
-    const uint64_t key = stateStack[0].key;
-    const int history = keyHistoryCount;
-    // A hard limit of 1 ms ends the search at its first tree poll.
-    noTimeLimit = false;
-    limits.hardLimit = 1;
-    limits.targetTime = 1000000;
-    limits.maxDepth = 128;
-    searchStart = tickCount();
-    searching = true;
-    startSearch();
-    EXPECT_FALSE(searching);
-    EXPECT_TRUE(stopRequested);
-    EXPECT_EQ(currentState, &stateStack[0]);
-    EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
-    EXPECT_EQ(stateStack[0].key, key);
-    EXPECT_EQ(keyHistoryCount, history);
-    Move legal[LegalMoveCapacity];
-    int count = listLegalMoves(legal);
-    EXPECT_NE(std::find(legal, legal + count, bestMove), legal + count);
+    for (const char* fen : {"r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
+                            "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1",
+                            "8/PPPPPPPP/rnbqkbnr/8/8/8/pppppppp/RNBQKBNR w KQkq - 0 1"}) {
+        SCOPED_TRACE(fen);
+        setUp(fen);
+        const Board before = board;
+        const uint64_t key = stateStack[0].key;
+        const int history = keyHistoryCount;
+        // A hard limit of 1 ms ends the search at its first tree poll.
+        noTimeLimit = false;
+        limits.hardLimit = 1;
+        limits.targetTime = 1000000;
+        limits.maxDepth = 128;
+        searchStart = tickCount();
+        searching = true;
+        startSearch();
+        EXPECT_FALSE(searching);
+        EXPECT_TRUE(stopRequested);
+        EXPECT_LE(nodeCount, 2 * PollInterval);
+        EXPECT_EQ(currentState, &stateStack[0]);
+        EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
+        EXPECT_EQ(stateStack[0].key, key);
+        EXPECT_EQ(keyHistoryCount, history);
+        Move legal[LegalMoveCapacity];
+        int count = listLegalMoves(legal);
+        EXPECT_NE(std::find(legal, legal + count, bestMove), legal + count);
+        // What the aborted search stored is sound: the root's entry, if any, names a legal move.
+        if (std::optional<TransEntry> entry = transEntry(); entry && entry->move != 0) {
+            EXPECT_NE(std::find(legal, legal + count, entry->move), legal + count);
+        }
+    }
 }
 
 TEST_F(RootTest, BenchPositionsAreSearchable) {
