@@ -8,7 +8,6 @@
 #include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
 #include "driver/report.h"

@@ -1,6 +1,8 @@
 // The "setoption" command: option names and check values matched without regard
 // to case (the protocol says names are not case sensitive), values parsed and
 // clamped, restarts for the options that cannot change in place.
+#include "driver/options.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <strings.h>
 
 #include "board/castling.h"
-#include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
 #include "parallel/hash_memory.h"

@@ -8,6 +8,8 @@
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
+#include "driver/options.h"
+#include "parallel/process_model.h"
 
 namespace {
 
