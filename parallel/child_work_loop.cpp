@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "parallel/counter_copies.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
