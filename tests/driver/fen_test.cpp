@@ -20,12 +20,13 @@
 #include "eval/evaluate.h"
 #include "search/root_search.h"
 #include "tests/support/epd_files.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
 int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
-class PositionText : public ::testing::Test {
+class PositionText : public OptionGlobalsTest {
 protected:
     // As after the engine's new-game reset: the legality test of the replay orders moves.
     static void SetUpTestSuite() {
@@ -39,8 +40,6 @@ protected:
         writeFen(text, sizeof text);
         return text;
     }
-
-    void TearDown() override { chess960Option = false; }
 
     // Runs f and returns what it wrote on standard output.
     template <class F>
