@@ -53,8 +53,13 @@ const char* parseFen(const char* p, FenPosition& fen) {
         }
         if (*p != '\0') ++p;  // the "/" between ranks, or the space after the last one
     }
+    // A FEN of the placement alone has White to move.
+    while (*p == ' ') ++p;
     fen.side = *p == 'b' ? Black : White;
-    if (*p != '\0') ++p;
+    if (*p != '\0') {
+        if ((*p != 'w' && *p != 'b') || (p[1] != ' ' && p[1] != '\0')) return "the side to move is neither w nor b";
+        ++p;
+    }
     if (*p == ' ') ++p;
     // Read against the board once it is complete.
     for (size_t n = 0; *p != '\0' && *p != ' '; ++p)

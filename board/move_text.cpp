@@ -41,8 +41,9 @@ Move textToMove(const char* text) {
     Move move = makeMoveCode(from, to);
     int piece = board.squares[from];
     if (chess960Position) {
-        // The king takes the rook of one of its rights: the castling of that right.
-        if (piece >= WhiteKing && board.squares[to] == WhiteRook + (piece & 1)) {
+        // The king takes the rook of one of its rights: the castling of that
+        // right, and never with a promotion letter after it.
+        if (piece >= WhiteKing && board.squares[to] == WhiteRook + (piece & 1) && text[4] == '\0') {
             const int index = castleIndex(piece & 1, to < from);
             const CastlePath& path = castlePaths[index];
             if (path.kingFrom == from && path.rookFrom == to) return makeMoveCode(from, path.kingTo, MoveCastle);

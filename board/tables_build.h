@@ -5,7 +5,7 @@
 #include "board/types.h"
 
 void clearBoardTables();
-void buildGeometryTables();   // masks, lines, between/line, steps 2 to 4
+void buildGeometryTables();   // leaper attacks, lines, slider masks, between and line
 void buildFileRankTables();   // ranksAbove ... shelterFiles
 void buildCaptureScores();
 void buildFenLetters();

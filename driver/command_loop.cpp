@@ -1,4 +1,4 @@
-// The UCI command table, the driver's flags and options, and the new-game reset.
+// The UCI command table and the "uci" reply.
 //
 // Words may be separated by any run of spaces and tabs. Commands, tested in
 // this order on the whole line (its white space made single spaces); the first
@@ -30,33 +30,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/move_picker.h"
-#include "board/position.h"
 #include "driver/bench.h"
 #include "driver/engine_state.h"
 #include "driver/eval_command.h"
 #include "driver/go_command.h"
 #include "driver/held_commands.h"
+#include "driver/options.h"
 #include "driver/perft.h"
-#include "parallel/parallel_counters.h"
-#include "board/fen.h"
-#include "board/move_text.h"
 #include "driver/position_command.h"
+#include "driver/report.h"
 #include "driver/test_mode.h"
 #include "driver/version.h"
-#include "eval/evaluate.h"
+#include "parallel/counter_copies.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 #include "platform/output.h"
-#include "driver/report.h"
 #include "search/root_search.h"
 #include "search/time_control.h"
-
-int processorCount = 1;
-
-char commandLine[CommandLineSize];
-int startCount = 0;
-bool inputEnded = false;
 
 namespace {
 
@@ -85,8 +75,6 @@ void normalizeCommandLine(char* line) {
     }
     *out = '\0';
 }
-
-void quitEngine() { std::exit(0); }
 
 void writeUciReply() {
     const int threadsMax = maxProcessCount();
@@ -175,22 +163,4 @@ void processSearchCommand() {
     // A waiting search answers as on "stop" before the engine ends.
     if (resultPending) writePendingResult();
     quitEngine();
-}
-
-void newGameReset(bool clearTables) {
-    clearOrderingTables();
-    clearGainTable();
-    std::memset(&stateStack[1], 0, sizeof(PositionState) * (StateStackSize - 1));
-    if (clearTables) clearHash();
-    readFen(StartFen);
-    nodeCount = 0;
-    previousOwnMove = 0;
-    clearRootBookkeeping();
-    if (startCount == 0) options.multiPv = 1;
-    resetSearchLimits();
-    searching = false;
-    resultPending = false;
-    stopRequested = false;
-    noTimeLimit = true;
-    printing = true;
 }

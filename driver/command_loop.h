@@ -1,17 +1,12 @@
-// Internals of the command loop shared with the start-up routine and the option handler.
+// The command loop's handlers, shared with the start-up routine and the
+// search's input hook.
 #pragma once
 
-// Completed starts and restarts of the master; 0 before the first.
-extern int startCount;
-
-// Set when standard input has ended during a search: the search stops as on
-// "stop", writes its bestmove line, and then the engine ends.
-extern bool inputEnded;
-
-// Handles a "setoption" line. While idle the restarting options throw
-// RestartRequested (Hash, Threads, Large memory pages); under a search
-// (underSearch) they and Clear Hash are held instead.
-void setOptionCommand(const char* line, bool underSearch);
+// Handles the line in commandLine while no search runs or waits.
+void processCommand();
+// Handles the line in commandLine while a search runs or waits for "stop":
+// only what may act under a search acts; resets and restarts are held.
+void processSearchCommand();
 
 // The reply to "uci": identification and option lines, then "uciok".
 void writeUciReply();
@@ -23,6 +18,3 @@ void normalizeCommandLine(char* line);
 // End of standard input while idle or while a search waits for "stop": a
 // waiting search writes its bestmove line first; then the engine ends.
 [[noreturn]] void endOfInput();
-
-// Ends the engine with exit code 0 ("quit", end of input).
-[[noreturn]] void quitEngine();

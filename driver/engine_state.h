@@ -1,23 +1,26 @@
-// The driver's own state: the command buffer, the restart request and the
-// handlers of the command loop.
+// The driver's own state: the command buffer, the start count, the end of
+// input, the restart request, the engine's exit and the new-game reset.
 #pragma once
-
-#include <cstdint>
 
 #include "search/search_control.h"
 
-extern int processorCount;
-
 constexpr int CommandLineSize = 65536;
 extern char commandLine[CommandLineSize];
+
+// Completed starts and restarts of the master; 0 before the first.
+extern int startCount;
+
+// Set when standard input has ended during a search: the search stops as on
+// "stop", writes its bestmove line, and then the engine ends.
+extern bool inputEnded;
 
 // Thrown by an option change that needs the master's set-up run again (Hash,
 // Threads, Large memory pages); caught by the start-up routine.
 struct RestartRequested {};
 
-// Handles the line in commandLine while no search runs or waits.
-void processCommand();
-// Handles the line in commandLine while a search runs or waits for "stop":
-// only what may act under a search acts; resets and restarts are held.
-void processSearchCommand();
-void newGameReset(bool clearHash);
+// Ends the engine with exit code 0 ("quit", end of input).
+[[noreturn]] void quitEngine();
+
+// Everything a game leaves behind cleared, the start position set up; the
+// hash tables too with clearTables.
+void newGameReset(bool clearTables);

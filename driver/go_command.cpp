@@ -8,7 +8,6 @@
 #include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
 #include "driver/report.h"
@@ -71,8 +70,6 @@ void answerFinishedGame() {
 
 GoRequest readGoWords(const char* line) {
     GoRequest go;
-    limits.searchMovesActive = false;
-    limits.searchMovesCount = 0;
     size_t pos = 0;
     char word[64];
     nextWord(line, pos, word, sizeof word);  // "go"
@@ -94,10 +91,10 @@ GoRequest readGoWords(const char* line) {
         } else if (!std::strcmp(word, "ponder")) {
             go.ponder = true;
         } else if (!std::strcmp(word, "searchmoves")) {
-            limits.searchMovesActive = true;
+            go.searchMovesGiven = true;
             // The first word that is not a move ends the list and is read as a parameter.
             while ((pending = nextWord(line, pos, word, sizeof word)) && looksLikeMove(word)) {
-                if (limits.searchMovesCount < 256) limits.searchMoves[limits.searchMovesCount++] = textToMove(word);
+                if (go.searchMovesCount < SearchMovesCapacity) go.searchMoves[go.searchMovesCount++] = textToMove(word);
             }
             continue;
         }

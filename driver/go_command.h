@@ -3,7 +3,7 @@
 
 struct GoRequest;
 
-// Reads the words of a "go" line (any order; searchmoves go to the limits).
+// Reads the words of a "go" line, in any order.
 GoRequest readGoWords(const char* line);
 
 // Handles a "go" line: the limits, then the search until it ends or waits.

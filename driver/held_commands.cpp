@@ -4,24 +4,24 @@
 #include "driver/held_commands.h"
 
 #include "driver/engine_state.h"
-#include "parallel/process_model.h"
 
 namespace {
 
 struct HeldCommands {
     bool reset = false;
-    uint64_t hashEntries = 0;  // 0: no change asked
-    int processCount = 0;      // 0: no change asked
-    int largePages = -1;       // -1: no change asked
+    RestartingOptions options;
 };
 HeldCommands held;
 
 }  // namespace
 
 void holdReset() { held.reset = true; }
-void holdHashEntries(uint64_t entries) { held.hashEntries = entries; }
-void holdProcessCount(int count) { held.processCount = count; }
-void holdLargePages(bool wanted) { held.largePages = wanted ? 1 : 0; }
+
+void holdRestartingOptions(const RestartingOptions& asked) {
+    if (asked.hashEntries) held.options.hashEntries = asked.hashEntries;
+    if (asked.processCount) held.options.processCount = asked.processCount;
+    if (asked.largePages) held.options.largePages = asked.largePages;
+}
 
 void applyHeldCommands() {
     const HeldCommands h = held;
@@ -30,22 +30,5 @@ void applyHeldCommands() {
         stopRequested = false;
         newGameReset(true);
     }
-    bool reallocate = false, restart = false;
-    if (h.hashEntries != 0 && h.hashEntries != options.hashEntries) {
-        options.hashEntries = h.hashEntries;
-        reallocate = restart = true;
-    }
-    if (h.largePages >= 0 && (h.largePages == 1) != options.largePagesOption) {
-        options.largePagesOption = h.largePages == 1;
-        reallocate = restart = true;
-    }
-    if (h.processCount != 0 && h.processCount != options.processCount) {
-        options.requestedProcessCount = h.processCount;
-        restart = true;
-    }
-    if (restart) {
-        options.reallocateHash = reallocate;
-        throw RestartRequested{};
-    }
-    if (h.processCount != 0) replaceEndedChildren(true);  // the current count again
+    changeRestartingOptions(h.options);
 }

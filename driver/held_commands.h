@@ -2,14 +2,13 @@
 // waits: held until the search has written its bestmove line, then applied.
 #pragma once
 
-#include <cstdint>
+#include "driver/restarting_options.h"
 
 // "uci", "ucinewgame" or "Clear Hash": a new-game reset with clearing.
 void holdReset();
-// Hash (as an entry count), Threads and Large memory pages.
-void holdHashEntries(uint64_t entries);
-void holdProcessCount(int count);
-void holdLargePages(bool wanted);
+// Hash, Threads and Large memory pages: a value asked later replaces one
+// asked earlier for the same option.
+void holdRestartingOptions(const RestartingOptions& asked);
 
 // Applies what was held, in one go: the reset, then the option changes, which
 // restart the engine (throws RestartRequested) when any of them changes a value.

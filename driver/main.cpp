@@ -21,7 +21,7 @@
 
 namespace {
 
-// Start-up steps 7 and 8, run at the first start and after every restart.
+// The hash memory and a new-game reset, at the first start and after every restart.
 void setUpSearchMemory() {
     // A Threads change may move the table between private and shared memory,
     // but keeps its contents: only a new size or page kind clears the tables.

@@ -1,6 +1,8 @@
 // The "setoption" command: option names and check values matched without regard
 // to case (the protocol says names are not case sensitive), values parsed and
 // clamped, restarts for the options that cannot change in place.
+#include "driver/options.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -8,9 +10,9 @@
 #include <strings.h>
 
 #include "board/castling.h"
-#include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
+#include "driver/restarting_options.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 
@@ -55,47 +57,35 @@ void setOptionCommand(const char* line, bool underSearch) {
     const char* name = nextWord(line);  // the word after "setoption"
     if (wordIs(name, "name")) name = nextWord(name);
 
-    // Hash, Threads, Large memory pages and Clear Hash cannot change under a
-    // search: they are held until its bestmove line is written.
+    RestartingOptions asked;
     if (beginsWith(name, "Hash")) {
-        uint64_t entries = hashEntriesForMegabytes(valueNumber(line));
-        if (underSearch) return holdHashEntries(entries);
-        if (entries == options.hashEntries) return;
-        options.hashEntries = entries;
-        options.reallocateHash = true;
-        throw RestartRequested{};
+        asked.hashEntries = hashEntriesForMegabytes(valueNumber(line));
     } else if (beginsWith(name, "Threads")) {
         // More processes than the processors this engine may use only slow it down.
-        const int processes = static_cast<int>(std::clamp<long long>(valueNumber(line), 1, maxProcessCount()));
-        if (underSearch) return holdProcessCount(processes);
-        // The current count again brings back any child that has gone.
-        if (processes == options.processCount) return replaceEndedChildren(true);
-        options.requestedProcessCount = processes;
-        options.reallocateHash = false;
-        throw RestartRequested{};
+        asked.processCount = static_cast<int>(std::clamp<long long>(valueNumber(line), 1, maxProcessCount()));
     } else if (beginsWith(name, "MultiPV")) {
         options.multiPv = static_cast<int>(valueNumber(line));
         stopRequested = true;
     } else if (beginsWith(name, "Ponder")) {
         options.ponderOption = valueIsTrue(line);
     } else if (beginsWith(name, "Clear")) {
-        if (underSearch) return holdReset();
-        newGameReset(true);
+        // Clearing under a search would pull the tables from under it.
+        if (underSearch) holdReset();
+        else newGameReset(true);
     } else if (beginsWith(name, "CPUTime")) {
         options.cpuTimeOption = valueIsTrue(line);
     } else if (beginsWith(name, "PV")) {
         options.pvHashOption = valueIsTrue(line);
     } else if (beginsWith(name, "Large")) {
-        bool wanted = valueIsTrue(line);
-        if (underSearch) return holdLargePages(wanted);
-        if (wanted == options.largePagesOption) return;
-        options.largePagesOption = wanted;
-        options.reallocateHash = true;
-        throw RestartRequested{};
+        asked.largePages = valueIsTrue(line);
     } else if (beginsWith(name, "Aspiration")) {
         options.aspirationOption = valueIsTrue(line);
     } else if (beginsWith(name, "UCI_Chess960")) {
         // Read by the next position set-up: the position in force keeps its castling.
         chess960Option = valueIsTrue(line);
     }
+    // Hash, Threads and Large memory pages cannot change under a search: they
+    // are held until its bestmove line is written.
+    if (underSearch) holdRestartingOptions(asked);
+    else changeRestartingOptions(asked);
 }

@@ -199,7 +199,7 @@ void startProgressClock(int64_t now) {
     pendingInfo[0] = '\0';
 }
 
-void writeProgress(int64_t now) {
+void reportProgress(int64_t now) {
     if (printing && now - searchStart > 5000 && now - lastInfoPrint > 1000) {
         lastInfoPrint = now;
         if (pendingInfo[0] != '\0') {

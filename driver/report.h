@@ -23,7 +23,7 @@ void reportCurrentMove(Move move, int number);
 void reportDepth(int plies);
 // The current-move line is written at most once a second after the first 5 s.
 void startProgressClock(int64_t now);
-void writeProgress(int64_t now);
+void reportProgress(int64_t now);
 
 extern Move pvLine[65];
 extern int pvLimit;

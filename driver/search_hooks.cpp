@@ -27,7 +27,7 @@ void handleSearchInput() {
 
 void installSearchHooks() {
     searchHooks.handleInput = handleSearchInput;
-    searchHooks.writeProgress = writeProgress;
+    searchHooks.writeProgress = reportProgress;
     searchHooks.currentMove = reportCurrentMove;
     searchHooks.depthStarted = reportDepth;
     searchHooks.iterationLine = reportLine;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "parallel/counter_copies.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
@@ -77,7 +78,7 @@ bool stillJoinable(SplitPoint& split, int k) {
            (loadRelaxed(split.entries[k].status) & EntryTaken) == 0 && masterBusy();
 }
 
-// Steps 10 to 13: join entry k (lock held), search its move, store the result.
+// Joins entry k (lock held), searches its move and stores the result.
 void join(SplitPoint& split, int index, int k) {
     ProcessSlot& own = ownProcessSlot();
     SplitEntry& e = split.entries[k];
@@ -132,7 +133,8 @@ int splitPointRating(int ownerIndex, int k, int depth, int hashMoveExtension, bo
 
 void childWorkLoop() {
     ProcessSlot& own = ownProcessSlot();
-    // Steps 1 to 3 of the message check: a stop while idle is consumed.
+    // Messages first: a stop or cutoff that reaches the child between joins
+    // has nothing left to end and is consumed; an exit ends the child.
     if (takeBit(own.signals, SignalStop)) return;
     takeBit(own.signals, SignalCutoff);
     if (takeBit(own.signals, SignalExit)) std::exit(0);
@@ -185,6 +187,7 @@ void childWorkLoop() {
     lockSplitPoint(split);
     if (stillJoinable(split, bestK)) join(split, bestIndex, bestK);
     else unlockSplitPoint(split);
-    // Step 9: a stop that came meanwhile is consumed.
+    // A stop that came while choosing or after the join was stored is spent:
+    // left set, it would cut short the next join.
     takeBit(own.signals, SignalStop);
 }

@@ -1,7 +1,7 @@
 // What the parallel search does with its time: plain counters in each
 // process's own memory, so the search writes nothing shared for them. A child
 // copies its counters into its slot when it falls idle; the "counters" command
-// gathers them in the master.
+// gathers them in the master (parallel/counter_copies).
 #pragma once
 
 #include <chrono>
@@ -57,10 +57,3 @@ inline uint64_t counterClockNs() {
 enum class ChildPhase { Idle, Spinning, Joined };
 // True when the phase changed.
 bool enterChildPhase(ChildPhase phase);
-
-// A child, on falling idle: copies its counters into its slot.
-void publishChildCounters();
-
-// The master: the "counters" command's lines, the master's counters and every
-// child's copy since the engine's start.
-void writeParallelCounters();

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/engine_state.h"
 #include "parallel/hash_memory.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/shared_control_area.h"
@@ -19,7 +18,9 @@
 #include "platform/process.h"
 #include "platform/scheduling.h"
 #include "platform/shared_memory.h"
+#include "search/search_control.h"
 
+int processorCount = 1;
 bool splittingEnabled = false;
 uint64_t lastSharedNodes = 0;
 

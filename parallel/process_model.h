@@ -6,6 +6,8 @@
 
 #include "board/position.h"
 
+// The processors this engine may run on, counted by the master at its start.
+extern int processorCount;
 // The most processes the Threads option offers: min(allowed processors, 16).
 int maxProcessCount();
 

@@ -129,6 +129,11 @@ void storeChildResult(SplitPoint& split, int k, int value) {
 }
 
 void checkMessages() {
+    // No area, no messages. A program that never makes the area (the search
+    // tests) leaves the pointer a constant null; GCC 12's link-time
+    // optimisation sees that and, without this test, warns that the loads
+    // below overflow a region of size 0, in code that no run reaches.
+    if (sharedArea == nullptr) return;
     ProcessSlot& own = ownProcessSlot();
     if (loadRelaxed(own.signals) == 0) return;
     if (isChildProcess && takeBit(own.signals, SignalStop)) throw JoinAbandoned{};

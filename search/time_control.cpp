@@ -52,6 +52,9 @@ void setSearchLimits(const GoRequest& go) {
     limits.nodeLimit = go.nodesGiven ? std::max<uint64_t>(go.nodes, 1) : 0;
     const bool anyLimit = go.clockGiven || go.movetimeGiven || go.depthGiven || go.nodesGiven || go.mateGiven;
     limits.waitForStop = go.infinite || go.ponder || !anyLimit;
+    limits.searchMovesActive = go.searchMovesGiven;
+    limits.searchMovesCount = go.searchMovesCount;
+    std::copy_n(go.searchMoves, go.searchMovesCount, limits.searchMoves);
 
     int side = currentState->side;
     int time = go.clock[side], inc = go.increment[side];

@@ -9,6 +9,9 @@
 
 struct RootFlags;
 
+// The most root moves a "searchmoves" list keeps; later ones are dropped.
+constexpr int SearchMovesCapacity = 256;
+
 // The limits a "go" line asked for, as read from its words.
 struct GoRequest {
     int clock[2] = {0, 0};
@@ -25,6 +28,9 @@ struct GoRequest {
     bool mateGiven = false;
     bool infinite = false;
     bool ponder = false;
+    bool searchMovesGiven = false;
+    Move searchMoves[SearchMovesCapacity] = {};
+    int searchMovesCount = 0;
 };
 
 struct SearchLimits {
@@ -38,7 +44,7 @@ struct SearchLimits {
     // has ended by itself (infinite analysis, pondering, a go without limits).
     bool waitForStop;
     bool searchMovesActive;
-    Move searchMoves[256];
+    Move searchMoves[SearchMovesCapacity];
     int searchMovesCount;
 };
 
@@ -59,7 +65,7 @@ constexpr int ReserveFloor = 100;
 constexpr int MovetimeReserve = 30;
 
 // Sets limits and noTimeLimit for a search of the current position, and the
-// CPUTime clock at the first search of a game. The search moves are set apart.
+// CPUTime clock at the first search of a game.
 void setSearchLimits(const GoRequest& go);
 
 // The allotment from the side to move's clock, increment and movestogo (0 = none):

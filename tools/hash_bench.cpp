@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -128,20 +129,13 @@ int main(int argc, char** argv) {
     std::string binary = TOLM_BINARY;
     int hashMb = 1024, runs = 3, moves = 20;
     std::vector<int> threadCounts = {1, 4};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--engine")) binary = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--hash")) hashMb = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--moves")) moves = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--threads")) {
-            threadCounts.clear();
-            for (const char* p = argv[i + 1]; *p;) {
-                threadCounts.push_back(std::max(1, std::atoi(p)));
-                const char* comma = std::strchr(p, ',');
-                p = comma ? comma + 1 : p + std::strlen(p);
-            }
-        }
-    }
+    ToolFlags("hash_bench", "What a large new hash table costs a user, driven over pipes like a GUI.")
+        .engine(binary)
+        .number("--hash", "MB", "the Hash option of every engine (1024)", hashMb, 1)
+        .numbers("--threads", "N,N...", "the Threads values, one series each (1,4)", threadCounts, 1)
+        .number("--runs", "N", "fresh engines per Threads value (3)", runs, 1)
+        .number("--moves", "N", "moves of the timed game per run (20)", moves, 1)
+        .read(argc, argv);
     int failures = 0;
     for (int threads : threadCounts) {
         Figures f;

@@ -14,15 +14,16 @@
 
 #include "tests/support/engine_process.h"
 #include "tests/support/process_tree.h"
+#include "tools/tool_flags.h"
 
 int main(int argc, char** argv) {
     std::string engineBinary = TOLM_BINARY;
     int threads = 15, seconds = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--engine")) engineBinary = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds")) seconds = std::max(1, std::atoi(argv[i + 1]));
-    }
+    ToolFlags("idle_cost", "Processor time and wake-ups of an idle engine's processes.")
+        .engine(engineBinary)
+        .number("--threads", "N", "the Threads option (15)", threads, 1)
+        .number("--seconds", "S", "how long the engine waits for commands (10)", seconds, 1)
+        .read(argc, argv);
     EngineProcess engine({}, engineBinary, threads);
     // A search first, so that the children have been woken once and gone back to sleep.
     engine.send("go depth 12");

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -349,28 +350,19 @@ int compareEngines(const Settings& s) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     Settings s;
-    for (int i = 1; i < argc; ++i) {
-        std::string k = argv[i];
-        if (k == "--pair") {
-            s.pair = true;
-            continue;
-        }
-        if (i + 1 >= argc) break;
-        std::string v = argv[++i];
-        if (k == "--engine") s.engine = v;
-        else if (k == "--depth") s.depth = std::atoi(v.c_str());
-        else if (k == "--runs") s.runs = std::max(1, std::atoi(v.c_str()));
-        else if (k == "--positions") s.positions = std::clamp(std::atoi(v.c_str()), 1, PositionCount);
-        else if (k == "--load") s.load = std::max(0, std::atoi(v.c_str()));
-        else if (k == "--against") s.against = v;
-        else if (k == "--failhigh") s.failHighTries = std::max(0, std::atoi(v.c_str()));
-        else if (k == "--movetime") s.moveTime = std::max(1, std::atoi(v.c_str()));
-        else if (k == "--threads") {
-            s.threads.clear();
-            std::stringstream list(v);
-            for (std::string item; std::getline(list, item, ',');) s.threads.push_back(std::max(1, std::atoi(item.c_str())));
-        }
-    }
+    ToolFlags("parallel_speedup", "Time to depth, speedup and nodes per second of the parallel search.")
+        .engine(s.engine)
+        .number("--depth", "D", "the depth of every search (16)", s.depth)
+        .number("--runs", "R", "runs per position, of which the median is taken (3)", s.runs, 1)
+        .numbers("--threads", "N,N...", "the Threads values, the first the base of the speedup (1,2,4,8)", s.threads, 1)
+        .number("--positions", "N", "how many of the fixed positions (all)", s.positions, 1, PositionCount)
+        .number("--load", "L", "busy processes at normal priority meanwhile (0)", s.load, 0)
+        .toggle("--pair", "two engines searching at the same time, figures per engine", s.pair)
+        .engine(s.against, "--against", "take turns with this older program, paired ratios of time and nodes")
+        .number("--failhigh", "TRIES", "searches at a fixed move time counting unfinished fail-highs (0: none)",
+                s.failHighTries, 0)
+        .number("--movetime", "MS", "the move time of the --failhigh searches (1000)", s.moveTime, 1)
+        .read(argc, argv);
     if (!s.against.empty()) return compareEngines(s);
     if (s.failHighTries > 0) return failHighTries(s);
     std::printf("depth %d, %d positions, median of %d runs%s%s\n", s.depth, s.positions, s.runs,

@@ -25,6 +25,7 @@
 #include "eval/evaluate.h"
 #include "platform/cpu.h"
 #include "tests/support/epd_files.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -93,12 +94,18 @@ int main(int argc, char** argv) {
     uint64_t budget = 20000000;
     int runs = 3;
     std::string dataDir = defaultDataDir();
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--budget") && i + 1 < argc) budget = std::strtoull(argv[++i], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--chess960")) chess960Option = true;
-        else dataDir = argv[i];
-    }
+    ToolFlags("perft_bench", "Perft leaves per second over the perft suite and evaluations per second.")
+        .value("--budget", "LEAVES", "the deepest depth per position whose count stays within LEAVES (20000000)",
+               [&budget](const char* v) {
+                   long long n = 0;
+                   if (!ToolFlags::wholeNumber(v, n) || n < 0) return false;
+                   budget = static_cast<uint64_t>(n);
+                   return true;
+               })
+        .number("--runs", "N", "runs, of which the median is given (3)", runs, 1)
+        .toggle("--chess960", "the Chess960 suite with UCI_Chess960 on, and no evaluation run", chess960Option)
+        .operand("DATA_DIR", "the folder with the .epd files (tests/data of this source tree)", dataDir)
+        .read(argc, argv);
 
     hardwarePopCount = detectHardwarePopCount();
     initTables();

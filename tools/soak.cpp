@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -40,6 +41,7 @@
 #include "platform/cpu.h"
 #include "platform/process.h"
 #include "tests/support/engine_process.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -206,26 +208,46 @@ std::vector<std::string> readOpenings(const std::string& path) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     Settings s;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--engine") s.engine = v;
-        else if (k == "--second-engine") s.secondEngine = v;
-        else if (k == "--openings") s.openings = v;
-        else if (k == "--games") s.games = std::atoi(v.c_str());
-        else if (k == "--concurrency") s.concurrency = std::max(1, std::atoi(v.c_str()));
-        else if (k == "--max-plies") s.maxPlies = std::atoi(v.c_str());
-        else if (k == "--hash") s.hashMb = std::atoi(v.c_str());
-        else if (k == "--threads") std::sscanf(v.c_str(), "%d,%d", &s.threads[0], &s.threads[1]);
-        else if (k == "--chess960") s.chess960 = v != "0";
-        else if (k == "--tc") {
-            double base = 0, inc = 0;
-            std::sscanf(v.c_str(), "%lf+%lf", &base, &inc);
-            s.baseMs = static_cast<int64_t>(base * 1000);
-            s.incMs = static_cast<int64_t>(inc * 1000);
-        }
-    }
     bool openingsGiven = false;
-    for (int i = 1; i < argc; ++i) openingsGiven |= std::string(argv[i]) == "--openings";
+    std::vector<int> threadOptions = {s.threads[0], s.threads[1]};
+    ToolFlags("soak", "Self-play over pipes, every bestmove and clock checked; exit 0 only if all were sound.")
+        .engine(s.engine)
+        .engine(s.secondEngine, "--second-engine", "the second engine's program (the first's)")
+        .value("--openings", "FILE", "the start positions, one EPD a line (tests/data/openings.epd)",
+               [&](const char* v) {
+                   s.openings = v;
+                   openingsGiven = true;
+                   return true;
+               })
+        .number("--games", "N", "games, each opening twice with colours swapped (20)", s.games, 0)
+        .number("--concurrency", "C", "games at the same time (2)", s.concurrency, 1)
+        .value("--tc", "BASE+INC", "the clock in seconds, e.g. 1+0.01 (1+0.01)",
+               [&s](const char* v) {
+                   char* end = nullptr;
+                   const double base = std::strtod(v, &end);
+                   double inc = 0;
+                   if (end != v && *end == '+') {
+                       const char* incText = end + 1;
+                       inc = std::strtod(incText, &end);
+                       if (end == incText) return false;
+                   }
+                   if (end == v || *end != '\0' || !(base > 0) || !(inc >= 0)) return false;
+                   s.baseMs = static_cast<int64_t>(base * 1000);
+                   s.incMs = static_cast<int64_t>(inc * 1000);
+                   return true;
+               })
+        .number("--max-plies", "P", "a game still going after P plies is a draw (400)", s.maxPlies, 1)
+        .number("--hash", "MB", "the Hash option of both engines (16)", s.hashMb, 1)
+        .numbers("--threads", "A,B", "the Threads of the first and of the second engine (1,1)", threadOptions, 1)
+        .value("--chess960", "0|1", "both engines get UCI_Chess960; openings default to chess960-starts.epd",
+               [&s](const char* v) {
+                   if (std::strcmp(v, "0") != 0 && std::strcmp(v, "1") != 0) return false;
+                   s.chess960 = v[0] == '1';
+                   return true;
+               })
+        .read(argc, argv);
+    s.threads[0] = threadOptions[0];
+    if (threadOptions.size() > 1) s.threads[1] = threadOptions[1];
     if (s.chess960 && !openingsGiven) s.openings = "tests/data/chess960-starts.epd";
     std::vector<std::string> openings = readOpenings(s.openings);
     if (openings.empty()) {

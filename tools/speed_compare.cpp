@@ -21,6 +21,7 @@
 
 #include "tests/support/engine_process.h"
 #include "tests/support/info_line.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -125,20 +126,14 @@ int main(int argc, char** argv) {
     std::string oldPath, newPath = TOLM_BINARY;
     int rounds = 5, depth = 16;
     bool bench = true, depthRuns = true;
-    for (int i = 1; i < argc; ++i) {
-        bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--old") && hasValue) oldPath = argv[++i];
-        else if (!std::strcmp(argv[i], "--new") && hasValue) newPath = argv[++i];
-        else if (!std::strcmp(argv[i], "--rounds") && hasValue) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--depth") && hasValue) depth = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--no-bench")) bench = false;
-        else if (!std::strcmp(argv[i], "--no-depth")) depthRuns = false;
-        else {
-            std::fprintf(stderr, "usage: speed_compare --old PATH [--new PATH] [--rounds R] [--depth N] "
-                                 "[--no-bench] [--no-depth]\n");
-            return 2;
-        }
-    }
+    ToolFlags("speed_compare", "Nodes per second of two engine programs on the same work, run in turns.")
+        .engine(oldPath, "--old", "the engine program to compare against (required)")
+        .engine(newPath, "--new", "the engine program measured (this build's tolm)")
+        .number("--rounds", "R", "rounds of every piece of work on both programs (5)", rounds, 1)
+        .number("--depth", "N", "the depth of the \"go depth\" searches (16)", depth, 1)
+        .toggle("--no-bench", "leave out the built-in bench", bench, false)
+        .toggle("--no-depth", "leave out the \"go depth\" searches", depthRuns, false)
+        .read(argc, argv);
     if (oldPath.empty()) {
         std::fprintf(stderr, "speed_compare: --old PATH is required\n");
         return 2;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ double startOnce(const std::string& path) {
 int main(int argc, char** argv) {
     std::string engine = TOLM_BINARY;
     int runs = 21;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--engine")) engine = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
-    }
+    ToolFlags("startup_bench", "Time from starting the engine to its banner, median over repeated runs.")
+        .engine(engine)
+        .number("--runs", "N", "starts of the engine (21)", runs, 1)
+        .read(argc, argv);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         double t = startOnce(engine);

@@ -15,6 +15,7 @@
 
 #include "tests/support/engine_process.h"
 #include "tests/support/info_line.h"
+#include "tools/tool_flags.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ constexpr int PatienceMs = 600000;
 int main(int argc, char** argv) {
     std::string engineBinary = TOLM_BINARY, fen;
     int depth = 16, runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--engine")) engineBinary = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--depth")) depth = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--fen")) fen = argv[i + 1];
-    }
+    ToolFlags("time_to_depth", "How long \"go depth N\" from a position takes, median over repeated runs.")
+        .engine(engineBinary)
+        .number("--depth", "N", "the depth of every search (16)", depth)
+        .number("--runs", "R", "searches, the tables cleared between them (5)", runs, 1)
+        .text("--fen", "FEN", "the position (the start position)", fen)
+        .read(argc, argv);
     EngineProcess engine({}, engineBinary);
     std::vector<double> times;
     std::string nodesLine;

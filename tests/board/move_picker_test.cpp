@@ -16,6 +16,7 @@
 #include "board/move_text.h"
 #include "eval/evaluate.h"
 #include "tests/support/epd_files.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ TEST(MovePickerTest, HandsOutEveryMoveOnceOverManyPositions) {
 // Castling with the king's target on its own rook (d1c1) or on an empty square
 // (d1g1) is quiet: as a killer it comes in its stage and not again.
 TEST(MovePickerTest, Chess960CastlingIsAQuietMoveAndAKiller) {
+    const SavedOptionGlobals saved;
     chess960Option = true;
     std::vector<std::string> fens = {"3k4/8/8/8/8/8/8/2RK3R w HC - 0 1"};
     for (const std::string& f : fensOf("chess960-perft.epd", 10)) fens.push_back(f);
@@ -196,7 +198,6 @@ TEST(MovePickerTest, Chess960CastlingIsAQuietMoveAndAKiller) {
     EXPECT_EQ(picked[0].move, queenSide);
     EXPECT_EQ(picked[0].stage, StageKiller1);
     EXPECT_EQ(picked[1].move, kingSide);
-    chess960Option = false;
     readFen(StartFen);
 }
 

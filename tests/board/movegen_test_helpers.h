@@ -65,13 +65,15 @@ inline std::vector<PerftCase> chess960PerftSuite() {
     return readPerftCases(std::string(TOLM_TEST_DATA) + "/chess960-perft.epd");
 }
 
-// "UCI_Chess960" on for the positions set while it lives; a standard game after it.
+// "UCI_Chess960" on for the positions set while it lives; after it, the
+// option as it was and a standard game.
 struct Chess960Mode {
     Chess960Mode() { chess960Option = true; }
     ~Chess960Mode() {
-        chess960Option = false;
+        chess960Option = saved;
         readFen(StartFen);
     }
+    const bool saved = chess960Option;
 };
 
 // The position with colours exchanged and the board turned upside down.

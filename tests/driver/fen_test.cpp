@@ -2,24 +2,31 @@
 // in process on the global position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "board/castling.h"
+#include "board/fen.h"
+#include "board/make_move.h"
 #include "board/move_picker.h"
+#include "board/move_text.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "board/fen.h"
-#include "board/move_text.h"
 #include "driver/position_command.h"
-#include "search/root_search.h"
 #include "eval/evaluate.h"
+#include "search/root_search.h"
+#include "tests/support/epd_files.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
 int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
-class PositionText : public ::testing::Test {
+class PositionText : public OptionGlobalsTest {
 protected:
     // As after the engine's new-game reset: the legality test of the replay orders moves.
     static void SetUpTestSuite() {
@@ -55,6 +62,90 @@ TEST_F(PositionText, FenRoundTrips) {
     for (const char* text : fens) {
         ASSERT_TRUE(readFen(text)) << text;
         EXPECT_EQ(fen(), text);
+    }
+}
+
+// What a FEN must carry over: the rights with their king and rook squares, and
+// the legal moves (perft 1, by text).
+struct CastlingAndMoves {
+    int rights;
+    std::vector<int> squares;
+    std::vector<std::string> moves;
+    bool operator==(const CastlingAndMoves&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const CastlingAndMoves& c) {
+        out << "rights " << c.rights << ", squares";
+        for (int s : c.squares) out << ' ' << s;
+        out << ", " << c.moves.size() << " moves:";
+        for (const std::string& m : c.moves) out << ' ' << m;
+        return out;
+    }
+};
+
+CastlingAndMoves castlingAndMoves() {
+    evaluate();
+    CastlingAndMoves c;
+    c.rights = currentState->castleRights;
+    for (int index = 0; index < 4; ++index)
+        if (c.rights & (1 << index))
+            c.squares.insert(c.squares.end(), {castlingSquares.king[index & 1], castlingSquares.rook[index]});
+    Move legal[LegalMoveCapacity];
+    const int count = listLegalMoves(legal);
+    for (int i = 0; i < count; ++i) {
+        char text[6];
+        moveToText(legal[i], text);
+        c.moves.push_back(text);
+    }
+    std::sort(c.moves.begin(), c.moves.end());
+    return c;
+}
+
+// The FEN of the current position, read back, gives the same rights and moves;
+// the walk goes on from the position read back.
+void expectFenReadsBack(const std::string& context) {
+    char text[128];
+    writeFen(text, sizeof text);
+    const CastlingAndMoves before = castlingAndMoves();
+    ASSERT_TRUE(readFen(text)) << text << " after " << context;
+    EXPECT_EQ(castlingAndMoves(), before) << text << " after " << context;
+}
+
+// Every FEN the engine writes reads back as the same position: after rooks
+// reach the back rank beyond the castling rook (a "K" would then name the
+// outer one), and along walks from every position of both perft suites.
+TEST_F(PositionText, EveryWrittenFenReadsBackWithItsRightsAndMoves) {
+    struct Case {
+        bool chess960;
+        const char* line;
+        const char* written;
+    } cases[] = {
+        {true, "position fen 4k3/8/8/8/8/8/7R/1K3R2 w K - 0 1 moves h2h1 e8d8", "3k4/8/8/8/8/8/8/1K3R1R w F - 2 1"},
+        {true, "position fen 2r3k1/r7/8/8/8/8/8/4K3 b q - 0 1 moves a7a8 e1d1", "r1r3k1/8/8/8/8/8/8/3K4 b c - 2 1"},
+        {true, "position fen 4k3/8/8/8/8/8/R7/2R1K3 w Q - 0 1 moves a2a1 e8d8", "3k4/8/8/8/8/8/8/R1R1K3 w C - 2 1"},
+        {true, "position fen 4k3/8/8/8/8/8/6R1/1K5R w K - 0 1 moves g2g1 e8d8", "3k4/8/8/8/8/8/8/1K4RR w K - 2 1"},
+        {false, "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves a1b1 h8g8", "r3k1r1/8/8/8/8/8/8/1R2K2R w Kq - 2 1"},
+    };
+    for (const Case& c : cases) {
+        chess960Option = c.chess960;
+        positionCommand(c.line);
+        EXPECT_EQ(fen(), c.written) << c.line;
+        expectFenReadsBack(c.line);
+    }
+
+    const std::string data = TOLM_TEST_DATA;
+    for (const bool chess960 : {false, true}) {
+        chess960Option = chess960;
+        const std::vector<PerftCase> suite = readPerftCases(data + (chess960 ? "/chess960-perft.epd" : "/perft.epd"));
+        ASSERT_FALSE(suite.empty());
+        for (size_t i = 0; i < suite.size(); ++i) {
+            ASSERT_TRUE(readFen(suite[i].fen.c_str())) << suite[i].fen;
+            for (int ply = 0; ply < 16; ++ply) {
+                expectFenReadsBack(suite[i].fen + ", ply " + std::to_string(ply));
+                Move legal[LegalMoveCapacity];
+                const int count = listLegalMoves(legal);
+                if (count == 0) break;
+                makeMoveAnySide(legal[(7 * static_cast<size_t>(ply) + i) % static_cast<size_t>(count)]);
+            }
+        }
     }
 }
 
@@ -179,8 +270,10 @@ TEST_F(PositionText, CastlingTextFollowsTheOption) {
         char text[6];
         moveToText(stateStack[0].move, text);
         EXPECT_STREQ(text, on ? "e1h1" : "e1g1");
-        said = output([&] { positionCommand((opening + (on ? "e1g1" : "e1h1")).c_str()); });
-        EXPECT_EQ(said.rfind("info string ", 0), 0u) << on;
+        for (const char* refused : {on ? "e1g1" : "e1h1", on ? "e1h1q" : "e1g1q", on ? "e1h1r" : "e1g1n"}) {
+            said = output([&] { positionCommand((opening + refused).c_str()); });
+            EXPECT_EQ(said.rfind("info string ", 0), 0u) << refused;
+        }
     }
     chess960Option = false;
     positionCommand("position startpos");
@@ -201,6 +294,10 @@ TEST_F(PositionText, UnsoundFenIsRefusedAndThePositionKept) {
         "4k3/8/8/8/8/8/8/4K2q b - - 0 1",                            // White, not to move, in check
         "", "   ", "rnbqkbnr/pppppppp", "rnbqkbnr/ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
         "8/8/8/0/8/8/8/8 w - - 0 1",
+        // A side to move other than "w" or "b" (the rest would be read as the later fields).
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR W KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR - KQkq - 0 1",
     };
     for (const char* text : refused) {
         ASSERT_TRUE(readFen(kept));

@@ -8,6 +8,9 @@
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
+#include "driver/options.h"
+#include "parallel/process_model.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ struct Case {
 
 constexpr uint64_t Mb = 65536;  // entries per megabyte
 
-TEST(Options, ParsedClampedAndStored) {
+class Options : public OptionGlobalsTest {};
+
+TEST_F(Options, ParsedClampedAndStored) {
     const Case cases[] = {
         {"setoption name Hash value 100", false, true,
          [] { return options.hashEntries == 64 * Mb && options.reallocateHash; }},
@@ -55,7 +60,6 @@ TEST(Options, ParsedClampedAndStored) {
         {"setoption name Hashish value 1", false, true, [] { return options.hashEntries == 1 * Mb; }},  // first letters
         {"setoption name Contempt value 10", false, false, [] { return options.hashEntries == 16 * Mb; }},
     };
-    const int savedProcessors = processorCount;
     processorCount = 16;
     for (const Case& c : cases) {
         options = EngineOptions{};
@@ -72,14 +76,10 @@ TEST(Options, ParsedClampedAndStored) {
         EXPECT_EQ(restarted, c.restarts) << c.line;
         EXPECT_TRUE(c.holds()) << c.line;
     }
-    searching = false;
-    options = EngineOptions{};
-    processorCount = savedProcessors;
 }
 
 // Threads never asks for more processes than the processors the engine may use.
-TEST(Options, ThreadsIsClampedToTheAllowedProcessors) {
-    const int savedProcessors = processorCount;
+TEST_F(Options, ThreadsIsClampedToTheAllowedProcessors) {
     processorCount = 7;
     options = EngineOptions{};
     options.processCount = 4;
@@ -89,15 +89,12 @@ TEST(Options, ThreadsIsClampedToTheAllowedProcessors) {
     options.requestedProcessCount = 0;
     EXPECT_NO_THROW(setOptionCommand("setoption name Threads value 100", false));  // already at the maximum
     EXPECT_EQ(options.requestedProcessCount, 0);
-    options = EngineOptions{};
-    processorCount = savedProcessors;
 }
 
 // What a search held is applied in one go once its bestmove is written: the
 // option values asked for last, one restart, and no restart for values that
 // did not change.
-TEST(Options, HeldChangesApplyAfterTheSearch) {
-    const int savedProcessors = processorCount;
+TEST_F(Options, HeldChangesApplyAfterTheSearch) {
     processorCount = 16;
     options = EngineOptions{};
     options.processCount = 4;
@@ -123,8 +120,6 @@ TEST(Options, HeldChangesApplyAfterTheSearch) {
     setOptionCommand("setoption name Large memory pages value true", true);
     EXPECT_NO_THROW(applyHeldCommands());
     EXPECT_NO_THROW(applyHeldCommands());
-    options = EngineOptions{};
-    processorCount = savedProcessors;
 }
 
 TEST(CommandLine, WhiteSpaceIsOneSeparator) {

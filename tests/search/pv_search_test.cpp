@@ -18,15 +18,13 @@
 #include "search/search.h"
 #include "tests/search/search_fixture.h"
 #include "tests/eval/eval_test_support.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
 class PvSearchTest : public SearchFixture<(1 << 18)> {
 protected:
-    void TearDown() override {
-        options.pvHashOption = EngineOptions{}.pvHashOption;
-        SearchFixture::TearDown();
-    }
+    const SavedOptionGlobals savedOptions;
 
     static void play(const std::string& text) {
         const Move m = textToMove(text.c_str());

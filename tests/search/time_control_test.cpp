@@ -10,12 +10,13 @@
 #include "search/root_search.h"
 #include "search/search_control.h"
 #include "search/time_control.h"
+#include "tests/support/option_globals.h"
 
 namespace {
 
 void readGo(const char* line) { setSearchLimits(readGoWords(line)); }
 
-class TimeTest : public ::testing::Test {
+class TimeTest : public OptionGlobalsTest {
 protected:
     void SetUp() override {
         options = EngineOptions{};
