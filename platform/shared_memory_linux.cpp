@@ -170,6 +170,20 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     return address;
 }
 
+void* createSharedTable(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    int descriptor = memfd_create(name, 0);
+    if (descriptor < 0) return nullptr;
+    if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    void* address = mapDescriptor(descriptor, bytes, slot, true);
+    if (address == nullptr) close(descriptor);
+    return address;
+}
+
 void* openSharedMemory(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
