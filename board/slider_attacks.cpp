@@ -1,9 +1,12 @@
-// The sliding attack lookup: fixed shifts, block offsets and the shared mapping
-// that the master fills and every other process of the engine opens.
+// The sliding attack lookup: fixed shifts, block offsets, the shared mapping
+// that the master fills and every other process of the engine opens, and each
+// process's private copy of it.
 #include <cstdio>
+#include <cstring>
 
 #include "board/tables.h"
 #include "board/tables_build.h"
+#include "platform/private_memory.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -89,6 +92,22 @@ void fillSliderAttackTable(Bitboard* table) {
     fillBlocks<true>(table);
 }
 
+namespace {
+
+// The lookups run from this process's own copy on a huge page where the
+// system grants one: the table is read at random by every slider update and
+// exchange test, and on small pages it takes over 200 of them, more than the
+// first-level translation buffer holds. The shared mapping stays the source
+// every process copies from; it is read only where no copy can be made.
+const Bitboard* ownCopy(const void* shared) {
+    void* copy = allocatePrivateMemory(SliderTableBytes);
+    if (!copy) return static_cast<const Bitboard*>(shared);
+    std::memcpy(copy, shared, SliderTableBytes);
+    return static_cast<const Bitboard*>(copy);
+}
+
+}  // namespace
+
 void mapSliderAttackTable() {
     computeOffsets();
     char name[64];
@@ -97,11 +116,11 @@ void mapSliderAttackTable() {
         // The master filled it before starting any child; only read it here.
         void* memory = openSharedMemory(name, SliderTableBytes);
         if (!memory) fatalError("cannot open the sliding attack table");
-        sliderAttackTable = static_cast<const Bitboard*>(memory);
+        sliderAttackTable = ownCopy(memory);
         return;
     }
     void* memory = createSharedMemory(name, SliderTableBytes);
     if (!memory) fatalError("cannot create the sliding attack table");
     fillSliderAttackTable(static_cast<Bitboard*>(memory));
-    sliderAttackTable = static_cast<const Bitboard*>(memory);
+    sliderAttackTable = ownCopy(memory);
 }

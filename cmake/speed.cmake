@@ -1,6 +1,7 @@
-# How fast the engine is built: code for the processor that builds it, link-time
-# optimisation and profile-guided optimisation from a bench run. The sanitizer
-# build and cross builds stay plain; -DTOLM_PORTABLE=ON builds for any x86-64.
+# How fast the engine is built: code for the processor that builds it, a
+# fixed-address executable, link-time optimisation and profile-guided
+# optimisation from a bench run. The sanitizer build and cross builds stay
+# plain; -DTOLM_PORTABLE=ON builds for any x86-64.
 include(CheckCXXCompilerFlag)
 include(CheckIPOSupported)
 
@@ -19,6 +20,20 @@ if(NOT tolm_plain_build AND NOT TOLM_PORTABLE)
   check_cxx_compiler_flag(-march=native TOLM_HAS_MARCH_NATIVE)
   if(TOLM_HAS_MARCH_NATIVE)
     add_compile_options(-march=native)
+  endif()
+endif()
+
+# A fixed-address executable on Linux: the engine indexes dozens of global
+# tables by square and piece, and position-independent code needs an extra
+# address computation for each such lookup (several per cent of the node rate).
+if(tolm_release_build AND NOT WIN32)
+  include(CheckLinkerFlag)
+  check_cxx_compiler_flag(-fno-pie TOLM_HAS_NO_PIE_COMPILE)
+  check_linker_flag(CXX -no-pie TOLM_HAS_NO_PIE_LINK)
+  if(TOLM_HAS_NO_PIE_COMPILE AND TOLM_HAS_NO_PIE_LINK)
+    set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+    add_compile_options(-fno-pie)
+    add_link_options(-no-pie)
   endif()
 endif()
 

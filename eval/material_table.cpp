@@ -214,7 +214,7 @@ void mapMaterialTable() {
     char name[64];
     std::snprintf(name, sizeof(name), "TOLM_MATERIAL_%d", masterProcessId);
     const size_t bytes = size_t(MaterialEntryCount) * sizeof(MaterialEntry);
-    void* memory = isChildProcess ? openSharedMemory(name, bytes) : createSharedMemory(name, bytes);
+    void* memory = isChildProcess ? openSharedMemory(name, bytes) : createSharedTable(name, bytes);
     if (!memory) fatalError("material table");
     materialTable = static_cast<MaterialEntry*>(memory);
     if (!isChildProcess) clearMaterialTable();

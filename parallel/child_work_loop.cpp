@@ -104,6 +104,7 @@ void join(SplitPoint& split, int index, int k) {
         v = currentState->side == White ? searchSplitMove<White>(entry, pvNode, alpha, beta)
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
+        publishNodes();
         atomicExchange(own.busy, 0);
         enterChildPhase(ChildPhase::Spinning);
         // Read without the lock: a count, which a node prepared anew meanwhile may blur.
@@ -112,6 +113,8 @@ void join(SplitPoint& split, int index, int k) {
         return;
     }
 
+    // Every node of the join counts before the master can see its result.
+    publishNodes();
     enterChildPhase(ChildPhase::Spinning);
     lockSplitPoint(split);
     atomicExchange(own.busy, 0);

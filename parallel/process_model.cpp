@@ -26,6 +26,12 @@ uint64_t lastSharedNodes = 0;
 
 namespace {
 
+// This process's nodes since its start, as its slot shows them; kept here, so
+// that a reset of nodeCount never makes the slot's count go back.
+uint64_t publishedNodes = 0;
+// In the master: each slot's count when the running search began.
+uint64_t slotNodesAtStart[MaxProcesses];
+
 ProcessHandle children[MaxProcesses];
 int allowed[MaxProcessors];
 int allowedCount = 1;
@@ -76,6 +82,7 @@ void clearSlotOfEndedChild(int slot) {
     atomicExchange(area.busy, 0);
     atomicExchange(area.signals, 0);
     storeRelease(area.processId, 0);
+    storeRelaxed(area.nodes, uint64_t(0));
     for (SplitPoint& split : ownProcessSlot().splitPoints) {
         uint32_t held = static_cast<uint32_t>(slot) + 1;
         compareExchangeAcquire(split.lock, held, 0u);
@@ -186,6 +193,7 @@ void restartProcesses() {
             split.open = 0;
         }
         slot.processId = 0;
+        slot.nodes = 0;
     }
     sharedArea->slots[0].processId = ownProcessId();
     sharedArea->sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
@@ -199,12 +207,15 @@ void beginParallelSearch() {
     ++parallelCounters.searches;
     if (sharedArea == nullptr) return;
     storeRelaxed(sharedArea->searchSerial, parallelCounters.searches);
-    storeRelaxed(sharedArea->nodeTotal, uint64_t(0));
     // Without children to help (bench) the children stay asleep.
     if (!splittingEnabled) return;
     // A child killed from outside or crashed since the last search is replaced:
     // the engine searches with the processes the Threads option asked for.
     replaceEndedChildren(false);
+    // After the replacements, whose new children count from 0 again, and
+    // before any child is woken.
+    ProcessSlot* const slots = sharedArea->slots;
+    for (int slot = 1; slot < MaxProcesses; ++slot) slotNodesAtStart[slot] = loadRelaxed(slots[slot].nodes);
     atomicExchange(ownProcessSlot().busy, 1);
     wakeWaiters(&ownProcessSlot().busy);
 }
@@ -215,17 +226,31 @@ void endParallelSearch() {
     atomicExchange(ownProcessSlot().busy, 0);
 }
 
+void publishNodes() {
+    if (sharedArea == nullptr) return;
+    // A count reset since the last report (a new search) has no new nodes to add.
+    if (nodeCount >= lastSharedNodes) publishedNodes += nodeCount - lastSharedNodes;
+    lastSharedNodes = nodeCount;
+    // Only this process writes the word: a plain store, no locked addition.
+    storeRelaxed(ownProcessSlot().nodes, publishedNodes);
+}
+
 void flushNodes() {
-    if (sharedArea == nullptr || nodeCount < lastSharedNodes) {  // no area, or the count was reset
+    if (sharedArea == nullptr) {
         lastSharedNodes = nodeCount;
         return;
     }
-    atomicAdd(sharedArea->nodeTotal, nodeCount - lastSharedNodes);
-    lastSharedNodes = nodeCount;
+    publishNodes();
     checkMessages();
 }
 
 uint64_t searchNodeTotal() {
     if (!splittingEnabled || sharedArea == nullptr) return nodeCount;
-    return loadRelaxed(sharedArea->nodeTotal) + (nodeCount - lastSharedNodes);
+    uint64_t total = nodeCount;
+    for (int slot = 1; slot < MaxProcesses; ++slot) {
+        const uint64_t now = loadRelaxed(slotOf(slot).nodes);
+        // Below the start only if the slot's process was replaced meanwhile.
+        if (now > slotNodesAtStart[slot]) total += now - slotNodesAtStart[slot];
+    }
+    return total;
 }

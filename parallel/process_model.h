@@ -1,5 +1,5 @@
 // The processes of the engine: the master's set-up, its children (launch,
-// restart, end), the master's busy word and the shared node total.
+// restart, end), the master's busy word and the node total of all processes.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +42,19 @@ extern bool splittingEnabled;
 void beginParallelSearch();
 void endParallelSearch();
 
-// Own nodeCount when last added to the shared total.
+// Own nodeCount when last added to the slot's count.
 extern uint64_t lastSharedNodes;
+// The new nodes into the own slot's count, then the message check.
 void flushNodes();
+// The new nodes into the own slot's count alone (a child's join ends).
+void publishNodes();
 // At the entry of the null-window and exclusion searches in every process:
-// every 16 nodes the new ones go to the shared total and messages are checked.
+// every 16 nodes the new ones go to the own slot's count and messages are checked.
 inline void addNodes() {
     if (nodeCount - lastSharedNodes >= 16) [[unlikely]]
         flushNodes();
 }
-// All processes' nodes of the running search, for the reports.
+// All processes' nodes of the running search, for the reports and the node
+// limit: the master's own count and what each child's slot count has grown
+// by since the search began.
 uint64_t searchNodeTotal();

@@ -84,13 +84,15 @@ struct ProcessSlot {
     alignas(CacheLine) uint32_t openSplitPoints[4];
     // The slot's process id: a waiter that spins too long on a lock asks whether its holder still runs.
     int32_t processId;
+    // Every node the slot's process has searched, written by it alone every 16
+    // nodes: on a line of its own, so that no process waits on another's count.
+    alignas(CacheLine) uint64_t nodes;
     SplitPoint splitPoints[SplitPointsPerSlot];
     // The child's counters as it copied them when it last fell idle.
     alignas(CacheLine) ParallelCounters counters;
 };
 
 struct SharedControlArea {
-    alignas(CacheLine) uint64_t nodeTotal;  // written by every process every 16 nodes
     alignas(CacheLine) uint32_t sharedHashEntries;
     uint32_t sharedProcessCount;
     // Counts the master's searches: tells a child's copied counters from older ones.
@@ -110,9 +112,8 @@ static_assert(sizeof(PositionSnapshot) == sizeof(PositionState) + sizeof(Board) 
 static_assert(offsetof(SplitPoint, lock) == 0 && offsetof(SplitPoint, open) == CacheLine);
 static_assert(offsetof(SplitPoint, bestValueMove) < 2 * CacheLine, "the words children read share one line");
 static_assert(offsetof(ProcessSlot, signals) == CacheLine && offsetof(ProcessSlot, openSplitPoints) == 2 * CacheLine);
-static_assert(offsetof(ProcessSlot, splitPoints) == 3 * CacheLine);
-static_assert(offsetof(SharedControlArea, sharedHashEntries) == CacheLine);
-static_assert(offsetof(SharedControlArea, slots) == 2 * CacheLine);
+static_assert(offsetof(ProcessSlot, nodes) == 3 * CacheLine && offsetof(ProcessSlot, splitPoints) == 4 * CacheLine);
+static_assert(offsetof(SharedControlArea, slots) == CacheLine);
 static_assert(sizeof(SplitPoint) % CacheLine == 0 && sizeof(ProcessSlot) % CacheLine == 0);
 
 // This process's view of the area; nullptr until set up.

@@ -10,6 +10,10 @@
 // whether they were really obtained. Returns nullptr on failure.
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
+// The same for a table read at random: on transparent huge pages where the
+// system makes them, never from a reserved huge-page pool (left to the hash).
+void* createSharedTable(const char* name, size_t bytes);
+
 // Maps an existing mapping of this engine by name (in a child process), every
 // page present. Returns nullptr on failure.
 void* openSharedMemory(const char* name, size_t bytes);

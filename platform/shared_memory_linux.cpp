@@ -8,6 +8,7 @@
 #include "platform/shared_memory.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,14 +64,60 @@ int findDescriptor(const char* name) {
     return found;
 }
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+constexpr size_t TransparentHugePage = size_t(2) << 20;
+
+// A mapping of the file that starts on a huge-page boundary, so that each
+// whole huge page of the file can be mapped as one, in every process that maps
+// it: a larger reservation, trimmed down to it.
+void* mapOnHugePageBoundary(int descriptor, size_t bytes) {
+    const size_t reserved = bytes + TransparentHugePage;
+    void* reservation = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reservation == MAP_FAILED) return MAP_FAILED;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(reservation);
+    const uintptr_t aligned = (start + TransparentHugePage - 1) & ~uintptr_t(TransparentHugePage - 1);
+    void* address =
+        mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, descriptor, 0);
+    if (address == MAP_FAILED) {
+        munmap(reservation, reserved);
+        return MAP_FAILED;
+    }
+    if (aligned > start) munmap(reservation, aligned - start);
+    const uintptr_t end = start + reserved;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    return address;
+}
+
+// The new file's whole huge pages made at once, where the kernel collapses on
+// request (6.1 on): shared memory is otherwise on huge pages only where the
+// system setting for it allows them, usually not. The request needs a page
+// present in each: one byte of each is written (a fresh file holds zeros; the
+// atomic or keeps them). Refused, the pages stay small and are made below.
+void collapseToHugePages(void* address, size_t bytes) {
+    const size_t whole = bytes & ~(TransparentHugePage - 1);
+    if (whole == 0) return;
+    auto* const base = static_cast<unsigned char*>(address);
+    for (size_t offset = 0; offset < whole; offset += TransparentHugePage)
+        __atomic_fetch_or(base + offset, 0, __ATOMIC_RELAXED);
+    madvise(address, whole, MADV_COLLAPSE);
+}
+
 // Maps the memory file and makes all of its pages present. A memory file
 // reserves nothing: a page the system cannot back would otherwise fail at its
 // first use, in the middle of a search.
-// adviseHuge asks for transparent huge pages first, where the system allows them.
+// adviseHuge (a new file only) asks for transparent huge pages first.
 void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false) {
-    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    void* address = bytes >= TransparentHugePage
+                        ? mapOnHugePageBoundary(descriptor, bytes)
+                        : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (address == MAP_FAILED) return nullptr;
-    if (adviseHuge) madvise(address, bytes, MADV_HUGEPAGE);
+    if (adviseHuge) {
+        madvise(address, bytes, MADV_HUGEPAGE);
+        collapseToHugePages(address, bytes);
+    }
     if (!commitPages(address, bytes)) {
         munmap(address, bytes);
         return nullptr;
@@ -119,6 +166,20 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
         return nullptr;
     }
     void* address = mapDescriptor(descriptor, bytes, slot, hugePages);
+    if (address == nullptr) close(descriptor);
+    return address;
+}
+
+void* createSharedTable(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    int descriptor = memfd_create(name, 0);
+    if (descriptor < 0) return nullptr;
+    if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    void* address = mapDescriptor(descriptor, bytes, slot, true);
     if (address == nullptr) close(descriptor);
     return address;
 }

@@ -84,6 +84,9 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     return nullptr;
 }
 
+// Windows has no transparent huge pages, and large pages are few and locked.
+void* createSharedTable(const char* name, size_t bytes) { return createSharedMemory(name, bytes); }
+
 void* openSharedMemory(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;

@@ -5,7 +5,10 @@
 // time went: the nodes to depth (the tree's growth), per search the split
 // points prepared, opened and joined, joins, moves taken back and the nodes
 // children had spent on them, remote cutoffs and lock waits; per child the
-// shares of the search spent joined, spinning without work and off the processor. Optional: normal-priority busy processes loading the
+// shares of the search spent joined, spinning without work and off the processor,
+// and the node rate of a working process against one process alone: the rate
+// over the first count's, divided by 1 + the children's joined shares (the
+// first count should be 1). Optional: normal-priority busy processes loading the
 // machine meanwhile (--load), or two engines searching at the same time
 // (--pair, figures per engine) to see processor placement collide.
 // With --against OLD: the engine and the program OLD take turns (a round is
@@ -199,6 +202,12 @@ bool measureEngine(const Settings& s, int threads, PositionFigures& out) {
     engine.closeInput();
     engine.waitExit();
     return true;
+}
+
+// A child's share of the master's search time that it spent joined to a split point.
+double joinedShare(const std::string& child) {
+    const double joined = field(child, "joinedns"), spinning = field(child, "spinningns");
+    return joined / std::max(joined + spinning, 1.0);
 }
 
 // The counters of one engine, per search and per child, under its figures line.
@@ -404,6 +413,22 @@ int main(int argc, char** argv) {
                     s.threads[t], totalMs, std::exp(logSpeedup / s.positions), median(figures[t].nps),
                     median(figures[t].nps) / median(figures[0].nps));
         std::printf("  nodes to depth %.0f in all (x%.3f)\n", totalNodes, totalNodes / std::max(firstNodes, 1.0));
+        // A child searches only while joined: the node rate over the processes'
+        // working time, the master's whole search and each child's joined share,
+        // is the rate of one working process against one process alone.
+        if (t > 0 && !figures[t].counters.children.empty()) {
+            double shares = 0;
+            std::string list;
+            for (const std::string& child : figures[t].counters.children) {
+                shares += joinedShare(child);
+                char text[16];
+                std::snprintf(text, sizeof text, "%s%.3f", list.empty() ? "" : " ", joinedShare(child));
+                list += text;
+            }
+            const double ratio = median(figures[t].nps) / std::max(median(figures[0].nps), 1.0);
+            std::printf("  joined shares %s (sum %.3f); per working process x%.2f / (1 + %.3f) = %.3f of one alone\n",
+                        list.c_str(), shares, ratio, shares, ratio / (1 + shares));
+        }
         // The counters cover every search of the engine: the runs of all positions.
         printCounters(figures[t].counters, figures[t].allNodes);
         std::fflush(stdout);

@@ -507,6 +507,33 @@ TEST(Processes, NarrowedProcessorSetIsKeptAndSharedOut) {
     EXPECT_EQ(affinityOf(engine.pid()), narrowed);
 }
 
+// A node limit counts every process's nodes, and each search's from 0: the
+// second, smaller limit would be overrun by far if the children's nodes of
+// the first search still counted.
+TEST(Processes, NodeLimitCountsEveryProcessOfThisSearch) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine({}, {}, 4);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    for (const long long Limit : {1000000LL, 100000LL}) {
+        const std::string position = Limit > 100000 ? "startpos" : "startpos moves e2e4 e7e5 g1f3";
+        engine.send("position " + position);
+        engine.send("go nodes " + std::to_string(Limit));
+        const std::vector<std::string> lines = untilBestMove(engine, 60000);
+        ASSERT_EQ(bestMoveOf(lines).size(), 4u) << position;
+        long long last = 0;
+        for (const std::string& line : lines) {
+            const size_t at = line.find(" nodes ");
+            if (at == std::string::npos) continue;
+            const long long nodes = std::stoll(line.substr(at + 7));
+            EXPECT_GE(nodes, last) << line;  // the total never goes back
+            last = nodes;
+        }
+        // The master tests the limit every 16,384 of its own nodes; the children add theirs meanwhile.
+        EXPECT_GE(last, Limit) << position;
+        EXPECT_LT(last, Limit + 8 * 16384) << position;
+    }
+}
+
 // Several processes find the same mates, with the same distance, as one.
 TEST(Processes, MatesAndLegalMovesWithFourProcesses) {
     EngineProcess engine({}, {}, 4);

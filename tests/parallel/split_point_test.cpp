@@ -246,16 +246,37 @@ TEST_F(SplitRules, LockOfADeadHolderIsTakenOver) {
     EXPECT_EQ(split.lock, 0u);
 }
 
+// The master sums its own count and what each child's slot count grew by since
+// the search began; a slot whose child was replaced (its count started again)
+// adds nothing rather than wrapping.
 TEST_F(SplitRules, NodeTotalCoversEveryProcess) {
+    slotOf(1).nodes = 700;  // earlier searches' nodes
+    slotOf(2).nodes = 300;
+    slotOf(3).nodes = 900;
+    beginParallelSearch();
     nodeCount = 1000;
-    lastSharedNodes = 0;
-    sharedArea->nodeTotal = 5000;  // the children's share
-    EXPECT_EQ(searchNodeTotal(), 6000u);
-    flushNodes();
-    EXPECT_EQ(sharedArea->nodeTotal, 6000u);
-    EXPECT_EQ(searchNodeTotal(), 6000u);
+    slotOf(1).nodes += 50;
+    slotOf(2).nodes += 30;
+    slotOf(3).nodes = 20;  // a new child in the slot
+    EXPECT_EQ(searchNodeTotal(), 1080u);
     splittingEnabled = false;  // one process (bench): its own count alone
     EXPECT_EQ(searchNodeTotal(), 1000u);
+    endParallelSearch();
+}
+
+// A process's slot count only grows: a reset of nodeCount for a new search adds nothing.
+TEST_F(SplitRules, SlotCountFollowsOwnNodes) {
+    lastSharedNodes = 0;
+    nodeCount = 40;
+    flushNodes();
+    const uint64_t first = ownProcessSlot().nodes;
+    nodeCount = 10;  // a new search began
+    flushNodes();
+    EXPECT_EQ(ownProcessSlot().nodes, first);
+    nodeCount = 30;
+    publishNodes();
+    EXPECT_EQ(ownProcessSlot().nodes, first + 20);
+    EXPECT_EQ(lastSharedNodes, 30u);
 }
 
 uint32_t busyAtEveryIteration = 0;
@@ -280,7 +301,7 @@ TEST_F(SplitRules, TestModeSearchIsAParallelSearch) {
     EXPECT_EQ(ownProcessSlot().busy, 0u);  // idle after it
 
     newGameReset(true);
-    sharedArea->nodeTotal = 1000000000;  // an earlier search's nodes
+    slotOf(1).nodes = 1000000000;  // a child's nodes of earlier searches
     lastSharedNodes = 12345;
     const TestSearchResult again = searchTestPosition(Middlegame, 5);
     searchHooks = savedHooks;

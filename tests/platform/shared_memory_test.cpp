@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,6 +115,67 @@ TEST(SharedMemory, HugePageRequestGivesUsableMemoryEitherWay) {
     releaseSharedMemory(opened, bytes);
     releaseSharedMemory(memory, bytes);
 }
+
+#ifndef _WIN32
+namespace {
+
+// The kilobytes of the mapping at address that are mapped as whole huge pages.
+long hugeMappedKilobytes(const void* address) {
+    FILE* maps = std::fopen("/proc/self/smaps", "r");
+    if (maps == nullptr) return -1;
+    char line[512];
+    bool inside = false;
+    long kilobytes = -1;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long start, end;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = reinterpret_cast<uintptr_t>(address) == start;
+            continue;
+        }
+        if (inside && std::sscanf(line, "ShmemPmdMapped: %ld kB", &kilobytes) == 1) break;
+    }
+    std::fclose(maps);
+    return kilobytes;
+}
+
+}  // namespace
+
+// A table asked for on huge pages, from the hash's call or the read-only
+// tables' one: every view starts on a huge-page boundary, holds zeros only
+// (making the huge pages writes no byte), shares every write with the others,
+// and where the kernel made huge pages of it, maps them whole in every view
+// (the pages beyond the last whole one stay small).
+TEST(SharedMemory, HugePageTableIsZeroSharedAndAlignedInEveryView) {
+    constexpr size_t Huge = size_t(2) << 20;
+    const size_t bytes = 2 * Huge + 3 * 4096;
+    for (const bool table : {false, true}) {
+        const std::string name = uniqueName(table ? "THP_TABLE" : "THP_HASH");
+        auto* created = static_cast<unsigned char*>(table ? createSharedTable(name.c_str(), bytes)
+                                                          : createSharedMemory(name.c_str(), bytes, true));
+        ASSERT_NE(created, nullptr) << name;
+        auto* opened = static_cast<unsigned char*>(openSharedMemory(name.c_str(), bytes));
+        ASSERT_NE(opened, nullptr) << name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(created) % Huge, 0u) << name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(opened) % Huge, 0u) << name;
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i) nonZero += created[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << name;
+        for (size_t offset : {size_t(0), Huge - 1, Huge, 2 * Huge, bytes - 1}) {
+            created[offset] = 0x5A;
+            EXPECT_EQ(opened[offset], 0x5A) << name << " " << offset;
+            opened[offset] = 0xA5;
+            EXPECT_EQ(created[offset], 0xA5) << name << " " << offset;
+        }
+        const long createdKilobytes = hugeMappedKilobytes(created);
+        if (createdKilobytes > 0) {
+            EXPECT_EQ(createdKilobytes, 2 * 2048) << name;
+            EXPECT_EQ(hugeMappedKilobytes(opened), 2 * 2048) << name;
+        }
+        releaseSharedMemory(opened, bytes);
+        releaseSharedMemory(created, bytes);
+    }
+}
+#endif
 
 #ifdef _WIN32
 TEST(Process, IdentityOfTheRunningProgram) {
