@@ -2,9 +2,7 @@
 #include "board/tables.h"
 #include "board/tables_build.h"
 #include "eval/endgame.h"
-#include "eval/material_table.h"
 #include "eval/weights.h"
-#include "platform/process.h"
 
 void initTables() {
     // The tables never change once built, so a second call (a restart of the
@@ -14,7 +12,6 @@ void initTables() {
     built = true;
 
     clearBoardTables();
-    mapMaterialTable();
     buildGeometryTables();
     mapSliderAttackTable();
     buildPieceSquareTable();
@@ -22,6 +19,5 @@ void initTables() {
     buildCaptureScores();
     buildFenLetters();
     buildHashKeys();
-    if (!isChildProcess) computeMaterialTable();
     buildKpk();
 }
