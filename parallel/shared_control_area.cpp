@@ -61,7 +61,9 @@ void waitForLock(SplitPoint& split, uint32_t mine) {
 bool createSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    sharedArea = static_cast<SharedControlArea*>(createSharedMemory(name, sizeof(SharedControlArea)));
+    // Alone, the master uses a few of its pages: the rest is made present when
+    // children are launched (launchChildren).
+    sharedArea = static_cast<SharedControlArea*>(createSharedMemoryOnFirstUse(name, sizeof(SharedControlArea)));
     return sharedArea != nullptr;
 }
 

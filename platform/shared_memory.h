@@ -10,6 +10,11 @@
 // whether they were really obtained. Returns nullptr on failure.
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
+// As createSharedMemory on normal pages, but each page is given at its first
+// use: for memory that may never be used, made present with commitPages (of
+// platform/memory_commit.h) once it will be.
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes);
+
 // Maps an existing mapping of this engine by name (in a child process), every
 // page present. Returns nullptr on failure.
 void* openSharedMemory(const char* name, size_t bytes);

@@ -67,11 +67,11 @@ int findDescriptor(const char* name) {
 // reserves nothing: a page the system cannot back would otherwise fail at its
 // first use, in the middle of a search.
 // adviseHuge asks for transparent huge pages first, where the system allows them.
-void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false) {
+void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false, bool commit = true) {
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (address == MAP_FAILED) return nullptr;
     if (adviseHuge) madvise(address, bytes, MADV_HUGEPAGE);
-    if (!commitPages(address, bytes)) {
+    if (commit && !commitPages(address, bytes)) {
         munmap(address, bytes);
         return nullptr;
     }
@@ -119,6 +119,17 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
         return nullptr;
     }
     void* address = mapDescriptor(descriptor, bytes, slot, hugePages);
+    if (address == nullptr) close(descriptor);
+    return address;
+}
+
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    int descriptor = memfd_create(name, 0);
+    if (descriptor < 0) return nullptr;
+    void* address = nullptr;
+    if (ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) address = mapDescriptor(descriptor, bytes, slot, false, false);
     if (address == nullptr) close(descriptor);
     return address;
 }

@@ -84,6 +84,17 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     return nullptr;
 }
 
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0) return nullptr;
+    // Committed all the same: the system charges it now and backs each page at its first touch.
+    HANDLE handle = createMapping(name, bytes, SEC_COMMIT);
+    if (handle == nullptr) return nullptr;
+    if (void* address = mapView(handle, FILE_MAP_ALL_ACCESS, slot)) return address;
+    CloseHandle(handle);
+    return nullptr;
+}
+
 void* openSharedMemory(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
