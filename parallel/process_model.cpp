@@ -166,6 +166,9 @@ void endChildren() {
     if (sharedArea == nullptr || isChildProcess) return;
     for (int slot = 1; slot < MaxProcesses; ++slot)
         if (children[slot] != NoProcess) sendSignal(slot, SignalExit);
+    // All told before any is waited for: a child at idle priority on a busy
+    // machine may take a while to be scheduled and die.
+    for (int slot = 1; slot < MaxProcesses; ++slot) killChildProcess(children[slot]);
     for (int slot = 1; slot < MaxProcesses; ++slot) {
         endChildProcess(children[slot]);
         children[slot] = NoProcess;

@@ -79,6 +79,10 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     return pid;
 }
 
+void killChildProcess(ProcessHandle process) {
+    if (process != NoProcess) kill(static_cast<pid_t>(process), SIGKILL);
+}
+
 void endChildProcess(ProcessHandle process) {
     if (process == NoProcess) return;
     const pid_t pid = static_cast<pid_t>(process);

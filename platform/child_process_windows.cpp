@@ -112,6 +112,11 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     return child.dwProcessId;
 }
 
+void killChildProcess(ProcessHandle process) {
+    if (process == NoProcess) return;
+    if (Child* child = childWithId(static_cast<DWORD>(process))) TerminateProcess(child->process, 0);
+}
+
 void endChildProcess(ProcessHandle process) {
     if (process == NoProcess) return;
     Child* child = childWithId(static_cast<DWORD>(process));
