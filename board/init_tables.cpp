@@ -1,7 +1,6 @@
 // initTables: builds every start-up table of the engine in its fixed order.
 #include "board/tables.h"
 #include "board/tables_build.h"
-#include "eval/endgame.h"
 #include "eval/weights.h"
 
 void initTables() {
@@ -19,5 +18,4 @@ void initTables() {
     buildCaptureScores();
     buildFenLetters();
     buildHashKeys();
-    buildKpk();
 }
