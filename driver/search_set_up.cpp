@@ -3,6 +3,7 @@
 #include "driver/search_set_up.h"
 
 #include "driver/engine_state.h"
+#include "eval/pawns.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 
@@ -26,6 +27,11 @@ void noteStart() {
 void prepareSearch() {
     if (preparedSinceStart) return;
     preparedSinceStart = true;
+    static bool pawnHashPresent = false;
+    if (!pawnHashPresent) {
+        pawnHashPresent = true;
+        commitPawnHash();
+    }
     // A Threads change may move the table between private and shared memory,
     // but keeps its contents: only a new size or page kind clears the tables.
     options.reallocateHash = reallocationPending;

@@ -70,7 +70,8 @@ bool createSharedArea() {
 bool openSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea)));
+    // The master made every page before launching: each is mapped at its first use.
+    sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea), false));
     return sharedArea != nullptr;
 }
 

@@ -121,7 +121,7 @@ extern SharedControlArea* sharedArea;
 extern int ownSlot;
 
 // The master creates (zero-filled, its pages given at first use) and a child
-// opens (every page present) the area of masterProcessId.
+// opens (each page mapped at its first use) the area of masterProcessId.
 bool createSharedArea();
 bool openSharedArea();
 void releaseSharedArea();

@@ -16,8 +16,9 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false,
 void* createSharedMemoryOnFirstUse(const char* name, size_t bytes);
 
 // Maps an existing mapping of this engine by name (in a child process), every
-// page present. Returns nullptr on failure.
-void* openSharedMemory(const char* name, size_t bytes);
+// page present unless present is false: then each page is mapped at its first
+// use (the pages exist already, so that use cannot fail). nullptr on failure.
+void* openSharedMemory(const char* name, size_t bytes, bool present = true);
 
 // Unmaps and forgets a mapping made by one of the calls above.
 void releaseSharedMemory(void* address, size_t bytes);

@@ -134,7 +134,7 @@ void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
     return address;
 }
 
-void* openSharedMemory(const char* name, size_t bytes) {
+void* openSharedMemory(const char* name, size_t bytes, bool present) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
     int descriptor = findDescriptor(name);
@@ -148,7 +148,7 @@ void* openSharedMemory(const char* name, size_t bytes) {
             if (descriptor < 0) return nullptr;
             break;
         }
-    void* address = mapDescriptor(descriptor, bytes, slot);
+    void* address = mapDescriptor(descriptor, bytes, slot, false, present);
     return address;
 }
 

@@ -95,7 +95,7 @@ void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
     return nullptr;
 }
 
-void* openSharedMemory(const char* name, size_t bytes) {
+void* openSharedMemory(const char* name, size_t bytes, bool present) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
     HANDLE handle = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
@@ -113,7 +113,7 @@ void* openSharedMemory(const char* name, size_t bytes) {
         releaseSharedMemory(address, bytes);
         return nullptr;
     }
-    commitPages(address, bytes);
+    if (present) commitPages(address, bytes);
     return address;
 }
 

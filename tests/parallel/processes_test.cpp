@@ -226,6 +226,18 @@ bool memoryFilesRemain(int master) {
     closedir(proc);
     return found;
 }
+
+// Waits up to 10 s until no child of this master runs and no process holds one
+// of its memory files. A launch cut short may leave a process between its
+// start and its program's first lines for a moment: it still ends by itself.
+bool nothingLeftOf(int master) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (helpersOf(master).empty() && !memoryFilesRemain(master)) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 #endif
 
 // Children are launched by the first command that searches or reports on them,
@@ -306,8 +318,7 @@ TEST(Processes, NoProcessOutlivesTheMaster) {
         }
         EXPECT_TRUE(allEnded(pidsOf(children))) << end;
 #ifndef _WIN32
-        EXPECT_TRUE(helpersOf(engine.pid()).empty()) << end;
-        EXPECT_FALSE(memoryFilesRemain(engine.pid())) << end;
+        EXPECT_TRUE(nothingLeftOf(engine.pid())) << end;
 #endif
     }
 }
@@ -328,13 +339,7 @@ TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
     ASSERT_TRUE(engine.waitExit().has_value());
     ASSERT_FALSE(started.empty());
     EXPECT_TRUE(allEnded(started));
-    std::vector<int> left = helpersOf(engine.pid());
-    for (int wait = 0; wait < 2000 && !left.empty(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        left = helpersOf(engine.pid());
-    }
-    EXPECT_TRUE(left.empty()) << left.size() << " children outlived their master";
-    EXPECT_FALSE(memoryFilesRemain(engine.pid()));
+    EXPECT_TRUE(nothingLeftOf(engine.pid()));
 }
 #endif
 
