@@ -192,7 +192,13 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The children of this master: a process keeps its parent's id when the parent dies.
+std::vector<int> helpersOf(int master) { return pidsOf(childrenOf(master)); }
+
+// Whether a mapping named for this master can still be opened.
+bool memoryFilesRemain(int master) { return !memoryFiles(master).empty(); }
+#else
 // Every process of the system started as a child of this master, whoever its
 // parent is now (a child whose master has died is adopted by another).
 std::vector<int> helpersOf(int master) {
@@ -203,7 +209,7 @@ std::vector<int> helpersOf(int master) {
         const int pid = std::atoi(entry->d_name);
         if (pid <= 0 || !processAlive(pid)) continue;
         const std::string line = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (line.find(std::string("\0child\0") + std::to_string(master) + '\0') != std::string::npos)
+        if (line.find(std::string("\0child\0", 7) + std::to_string(master) + '\0') != std::string::npos)
             found.push_back(pid);
     }
     closedir(proc);
@@ -226,6 +232,7 @@ bool memoryFilesRemain(int master) {
     closedir(proc);
     return found;
 }
+#endif
 
 // Waits up to 10 s until no child of this master runs and no process holds one
 // of its memory files. A launch cut short may leave a process between its
@@ -238,7 +245,6 @@ bool nothingLeftOf(int master) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
-#endif
 
 // Children are launched by the first command that searches or reports on them,
 // with the Threads value then in force; the rest, option changes included,
@@ -317,13 +323,10 @@ TEST(Processes, NoProcessOutlivesTheMaster) {
             EXPECT_EQ(*exit, 0) << end;
         }
         EXPECT_TRUE(allEnded(pidsOf(children))) << end;
-#ifndef _WIN32
         EXPECT_TRUE(nothingLeftOf(engine.pid())) << end;
-#endif
     }
 }
 
-#ifndef _WIN32
 // The master killed while "isready" launches its children: those already
 // started end with it, the rest are never started, and no memory file is left.
 TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
@@ -341,7 +344,6 @@ TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
     EXPECT_TRUE(allEnded(started));
     EXPECT_TRUE(nothingLeftOf(engine.pid()));
 }
-#endif
 
 // The children run the master's own program file even when it has been
 // removed (or replaced by another build) since the master started.
