@@ -1,10 +1,7 @@
 // initTables: builds every start-up table of the engine in its fixed order.
 #include "board/tables.h"
 #include "board/tables_build.h"
-#include "eval/endgame.h"
-#include "eval/material_table.h"
 #include "eval/weights.h"
-#include "platform/process.h"
 
 void initTables() {
     // The tables never change once built, so a second call (a restart of the
@@ -14,7 +11,6 @@ void initTables() {
     built = true;
 
     clearBoardTables();
-    mapMaterialTable();
     buildGeometryTables();
     mapSliderAttackTable();
     buildPieceSquareTable();
@@ -22,6 +18,4 @@ void initTables() {
     buildCaptureScores();
     buildFenLetters();
     buildHashKeys();
-    if (!isChildProcess) computeMaterialTable();
-    buildKpk();
 }

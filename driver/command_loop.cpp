@@ -25,6 +25,8 @@
 // fixed-depth run whose node count is the search's signature), "eval" (static
 // evaluation and material entry), "perft N" (leaf counts per root move; letters),
 // "counters" (what the parallel search did since the start, for the tools).
+// "isready", "go", "epd", "bench" and "counters" first make the hash memory and
+// launch the children where a start or restart has not yet done so.
 #include "driver/command_loop.h"
 
 #include <cstdlib>
@@ -39,6 +41,7 @@
 #include "driver/perft.h"
 #include "driver/position_command.h"
 #include "driver/report.h"
+#include "driver/search_set_up.h"
 #include "driver/test_mode.h"
 #include "driver/version.h"
 #include "parallel/counter_copies.h"
@@ -102,10 +105,12 @@ void processCommand() {
         stopRequested = false;
         newGameReset(true);
     } else if (lineIs("isready")) {
+        prepareSearch();  // "readyok" promises that the first "go" waits for nothing
         writeOutput("readyok\n");
     } else if (lineStartsWith("position")) {
         positionCommand(commandLine);
     } else if (lineStartsWith("go")) {
+        prepareSearch();
         goCommand(commandLine);
     } else if (lineStartsWith("setoption")) {
         setOptionCommand(commandLine, false);
@@ -116,12 +121,15 @@ void processCommand() {
     } else if (lineStartsWith("epd")) {
         // Out-of-range depths saturate instead of overflowing the conversion.
         long plies = std::strtol(commandLine + 3, nullptr, 10);
+        prepareSearch();
         testMode(static_cast<int>(plies < -1000 ? -1000 : plies > 1000 ? 1000 : plies));
     } else if (lineIs("bench")) {
+        prepareSearch();
         benchCommand();
     } else if (lineIs("d")) {
         displayPosition();
     } else if (lineIs("counters")) {
+        prepareSearch();
         writeParallelCounters();
     } else if (lineIs("eval")) {
         evalCommand();

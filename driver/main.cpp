@@ -1,6 +1,7 @@
-// Program entry: the start-up of the master (processor test, role, tables, hash
-// memory, new-game reset, banner), its restart after Hash, Threads or Large
-// memory pages changes, and the idle command loop.
+// Program entry: the start-up of the master (processor test, role, tables,
+// new-game reset, banner), its restart after Hash, Threads or Large memory
+// pages changes, and the idle command loop. The hash memory and the children
+// wait for the first command that needs them (driver/search_set_up).
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/search_hooks.h"
+#include "driver/search_set_up.h"
 #include "driver/version.h"
 #include "parallel/child_work_loop.h"
 #include "parallel/hash_memory.h"
@@ -21,13 +23,11 @@
 
 namespace {
 
-// The hash memory and a new-game reset, at the first start and after every restart.
-void setUpSearchMemory() {
-    // A Threads change may move the table between private and shared memory,
-    // but keeps its contents: only a new size or page kind clears the tables.
-    const bool fresh = !hashAllocated || options.reallocateHash;
-    if (hashAllocationNeeded()) allocateHash();
-    newGameReset(fresh);
+// Run at the first start and after every restart.
+void startMaster() {
+    noteStart();
+    newGameReset(false);
+    ++startCount;
 }
 
 // A child builds its own tables, opens the shared ones and helps for ever.
@@ -73,16 +73,14 @@ int main(int argc, char** argv) {
     // Nothing is written before the banner, not even the hash memory's messages.
     writeOutput("%s %s\n", EngineName, EngineVersion);
     if (benchRun) {
-        setUpSearchMemory();
-        ++startCount;
+        startMaster();
+        prepareSearch();
         benchCommand();
         return 0;
     }
     for (;;) {
         try {
-            setUpSearchMemory();
-            launchChildren();
-            ++startCount;
+            startMaster();
             idleLoop();
         } catch (const RestartRequested&) {
             restartProcesses();

@@ -9,11 +9,13 @@
 #include "eval/packed_score.h"
 
 // [side to move][White pawn square][White king square]: bit b set when White
-// wins against the lone Black king on b.
-extern uint64_t KpkWins[2][64][64];
+// wins against the lone Black king on b. Solved when the engine is built and
+// compiled in (eval/compiled_tables.cpp, C linkage for its assembly name).
+extern "C" const uint64_t KpkWins[2][64][64];
 
-// Solves the table by retrograde analysis (every process, at start-up).
-void buildKpk();
+// Solves the table by retrograde analysis into table: what the build compiles
+// in, and what the tests compare the compiled-in table with.
+void solveKpk(uint64_t (&table)[2][64][64]);
 
 // True when the side with the pawn wins; squares are seen from that side
 // (its pawn moves up the board), sideToMove 0 = the pawn's side.

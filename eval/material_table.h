@@ -1,22 +1,23 @@
 // The material table: one precomputed entry (balance, phase, scale factors,
-// specialist flags) for every combination of piece counts, in a shared mapping.
+// specialist flags) for every combination of piece counts, computed when the
+// engine is built and compiled in.
 #pragma once
 
 #include <cstdint>
 
 #include "board/position.h"
 
-// 8 bytes, little-endian; the layout is shared between the engine's processes.
+// 8 bytes, little-endian: the build writes the table in this layout.
 struct MaterialEntry {
     int16_t materialScore;  // White's point of view, phase-interpolated, multiplier applied
     uint8_t whiteScale;     // 0..15, applied as x/15 when the evaluation favours White
     uint8_t blackScale;     // 0..15, applied when it is 0 or favours Black
-    uint8_t phase;          // 0..32 (32 = full material); 255 = not yet computed
+    uint8_t phase;          // 0..32 (32 = full material)
     uint8_t whitePieces;    // White knights, bishops, rooks and queens
     uint8_t blackPieces;
     uint8_t flags;
 };
-static_assert(sizeof(MaterialEntry) == 8, "MaterialEntry is shared between processes");
+static_assert(sizeof(MaterialEntry) == 8, "the compiled-in table is 8 bytes an entry");
 
 constexpr uint8_t WhiteSpecialist = 0x01;  // White has at most one piece, or Black none
 constexpr uint8_t BlackSpecialist = 0x02;
@@ -28,26 +29,21 @@ constexpr uint8_t WhiteNoMinor = 0x40;
 constexpr uint8_t BlackNoMinor = 0x80;
 
 constexpr uint32_t MaterialEntryCount = 944784;
-constexpr uint8_t PhaseNotComputed = 255;
 
 // Added to materialIndex for each piece on the board, by piece code: a
 // mixed-radix number (queens, rooks, bishops by square colour, knights, pawns).
 inline constexpr uint32_t MaterialIncrement[16] = {
     0, 0, 11664, 104976, 1296, 3888, 81, 162, 324, 648, 9, 27, 1, 3, 0, 0};
 
-// Base of the shared mapping "TOLM_MATERIAL_<master pid>".
-extern MaterialEntry* materialTable;
+// Every entry, as the build computed it. Read-only data of the program file:
+// the engine's processes share its pages and no start computes or maps it.
+// C linkage: the data is defined by name in assembly (eval/material_table.cpp).
+extern "C" const MaterialEntry materialTable[MaterialEntryCount];
 
-// Master: creates the mapping and marks every entry not computed. Child: opens
-// the master's mapping. Failure ends the process (fatalError). Does nothing
-// when the table is already mapped.
-void mapMaterialTable();
-// Marks every entry of materialTable not computed (phase 255).
-void clearMaterialTable();
-// Master only: computes every entry not yet computed, then adds the material
-// corrections to them (once). Corrections touch only materialScore, so doing
-// them here rather than after the KPK table gives the same table.
-void computeMaterialTable();
+// Computes every entry into table (MaterialEntryCount of them), material
+// corrections included: what the build compiles in, and what the tests compare
+// the compiled-in table with.
+void computeMaterialTable(MaterialEntry* table);
 
 // The entry of a material index, or nullptr when a count is out of the table's
 // range (bit 30 set) and the evaluation must count material itself.

@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "eval/eval_util.h"
 #include "eval/weights.h"
+#include "platform/memory_commit.h"
 #include "platform/private_memory.h"
 #include "platform/shared_memory.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 PawnEntry* makePawnHash() {
     constexpr size_t bytes = sizeof(PawnEntry) * PawnHashEntries;
-    if (void* memory = allocatePrivateMemory(bytes)) return static_cast<PawnEntry*>(memory);
+    // Its pages are made present by commitPawnHash, when this process is to search.
+    if (void* memory = allocatePrivateMemory(bytes, false)) return static_cast<PawnEntry*>(memory);
     // Plain pages; aligned new rather than aligned_alloc, which not every C library has.
     void* memory = ::operator new(bytes, std::align_val_t(64), std::nothrow);
     if (!memory) fatalError("pawn hash");
@@ -28,6 +30,11 @@ PawnEntry* makePawnHash() {
 }  // namespace
 
 PawnEntry* const pawnHash = makePawnHash();
+
+void commitPawnHash() {
+    // Nothing is lost when the system refuses: the pages then come at first use.
+    commitPages(pawnHash, sizeof(PawnEntry) * PawnHashEntries);
+}
 
 namespace {
 

@@ -28,6 +28,10 @@ constexpr int PawnHashEntries = 1 << 20;
 // (32 MB probed at random would miss the TLB), aligned so that no 32-byte
 // entry straddles two cache lines.
 extern PawnEntry* const pawnHash;
+// Makes every page of the pawn hash present, so that no probe pays for a
+// page's first use: before the process's first search (a child that is never
+// woken never pays for it at all).
+void commitPawnHash();
 
 inline PawnEntry* pawnSlot(uint64_t pawnKey) { return &pawnHash[pawnKey & (PawnHashEntries - 1)]; }
 

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "eval/pawns.h"
 #include "parallel/counter_copies.h"
+#include "parallel/hash_memory.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
@@ -150,6 +152,15 @@ void childWorkLoop() {
         endWithoutMaster();
         waitWhileEqual(&slotOf(0).busy, 0, 1000);
         return;
+    }
+    // The first search this child sees: the pages it will write are made
+    // present now, not at its launch, which an option change may undo at once.
+    // The master splits only from depth 10, so this is done before there is work.
+    static bool pagesPresent = false;
+    if (!pagesPresent) [[unlikely]] {
+        pagesPresent = true;
+        commitPawnHash();
+        commitHashViews();
     }
     enterChildPhase(ChildPhase::Spinning);
     // A pass that finds nothing comes round at once: the pause keeps such

@@ -160,14 +160,16 @@ void allocateInChild() {
     if (hashAllocated) releaseTransTable();
     tableName(name, sizeof name, "HASH");
     transMappedBytes = options.hashEntries * sizeof(TransEntry);
-    void* base = openSharedMemory(name, transMappedBytes);
+    // Mapped page by page from the first search on (commitHashViews): a child
+    // launched and ended before any search costs no page-table work.
+    void* base = openSharedMemory(name, transMappedBytes, false);
     if (!base) fatalError("transposition table");
     transTable = static_cast<TransEntry*>(base);
     transTableEntries = options.hashEntries;
     if (!hashAllocated) {
         tableName(name, sizeof name, "PV_HASH");
         pvMappedBytes = PvTableBytes;
-        void* pv = openSharedMemory(name, pvMappedBytes);
+        void* pv = openSharedMemory(name, pvMappedBytes, false);
         if (!pv) fatalError("PV hash");
         pvTable = static_cast<PvEntry*>(pv);
         pvTableEntries = PvTableEntries;
@@ -196,6 +198,13 @@ void clearHash() {
     if (!pvTableZero) std::memset(static_cast<void*>(pvTable), 0, pvTableEntries * sizeof(PvEntry));
     // Zero now: a second clearing (start-up, "uci", "ucinewgame") costs nothing.
     transTableZero = pvTableZero = true;
+}
+
+void commitHashViews() {
+    if (!isChildProcess) return;
+    // The master made the pages: mapping them cannot fail for want of memory.
+    if (transTable != spareTransBucket) commitPages(transTable, transMappedBytes);
+    if (pvTable != sparePvBucket) commitPages(pvTable, pvMappedBytes);
 }
 
 void releaseHash() {

@@ -51,8 +51,9 @@ inline uint64_t entriesFromHeader(uint32_t word) { return word != 0 ? word : uin
 // old transposition table is released first; a table that cannot be had at the
 // asked size, or would not fit in the memory available now, falls back to the
 // largest smaller power of two that works (said in an "info string" line,
-// options.hashEntries updated to match). Every page of a table is present on
-// return, so no search pays for its first use.
+// options.hashEntries updated to match). In the master every page of a table
+// is present on return, so no search pays for its first use; a child maps them
+// before its first search (commitHashViews).
 void allocateHash();
 
 // Whether the tables must be made before the processes start: not made yet, a
@@ -63,6 +64,10 @@ bool hashAllocationNeeded();
 // The clearing of a new game: hashDate = 0, and in the master hashDate = 1 and
 // both tables filled with zero bytes (unless already known to be zero).
 void clearHash();
+
+// In a child, whose views of both tables get their pages at first use: maps
+// every page, before its first search.
+void commitHashViews();
 
 // Unmaps both tables (program end, tests).
 void releaseHash();

@@ -14,6 +14,7 @@
 #include "platform/atomics.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/memory_commit.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/scheduling.h"
@@ -70,6 +71,10 @@ int launchedChildren() {
 // From launchChildren until endChildren: the slots 1 .. processCount - 1 are
 // meant to hold children.
 bool childrenStarted = false;
+
+// The area's pages are all present: done before the first child is launched.
+// Until then the master alone has written only its own words, never a split point.
+bool areaCommitted = false;
 
 // A slot whose child has gone: the child reaped and what it may have left in
 // the area cleared. Only while the master is idle, so no split point is open;
@@ -139,9 +144,18 @@ void launchChild(int slot) {
 void launchChildren() {
     // The size obtained, which a fallback may have made smaller than the one asked.
     sharedArea->sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
+    if (options.processCount > 1 && !areaCommitted) {
+        // A page of shared memory the system cannot back would fail at its first use, mid-search.
+        if (!commitPages(sharedArea, sizeof(SharedControlArea))) {
+            writeOutput("info string no memory for the helper processes: searching alone\n");
+            splittingEnabled = false;
+            return;
+        }
+        areaCommitted = true;
+    }
+    childrenStarted = true;
     for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) launchChild(slot);
     splittingEnabled = launchedChildren() > 0;
-    childrenStarted = true;
 }
 
 void replaceEndedChildren(bool alsoFailedLaunches) {
@@ -160,6 +174,8 @@ void endChildren() {
     if (sharedArea == nullptr || isChildProcess) return;
     for (int slot = 1; slot < MaxProcesses; ++slot)
         if (children[slot] != NoProcess) sendSignal(slot, SignalExit);
+    // All told before any is waited for: a child at idle priority on a busy
+    // machine may take a while to be scheduled and die.
     for (int slot = 1; slot < MaxProcesses; ++slot) killChildProcess(children[slot]);
     for (int slot = 1; slot < MaxProcesses; ++slot) {
         endChildProcess(children[slot]);
@@ -184,14 +200,17 @@ void restartProcesses() {
     }
     endChildren();
 
+    // An area never committed is left untouched beyond the master's own words.
     for (ProcessSlot& slot : sharedArea->slots) {
+        if (!areaCommitted && &slot != &sharedArea->slots[0]) break;
         slot.busy = 0;
         slot.signals = 0;
         std::memset(slot.openSplitPoints, 0, sizeof slot.openSplitPoints);
-        for (SplitPoint& split : slot.splitPoints) {
-            split.lock = 0;
-            split.open = 0;
-        }
+        if (areaCommitted)
+            for (SplitPoint& split : slot.splitPoints) {
+                split.lock = 0;
+                split.open = 0;
+            }
         slot.processId = 0;
         slot.nodes = 0;
     }

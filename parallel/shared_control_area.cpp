@@ -61,14 +61,17 @@ void waitForLock(SplitPoint& split, uint32_t mine) {
 bool createSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    sharedArea = static_cast<SharedControlArea*>(createSharedMemory(name, sizeof(SharedControlArea)));
+    // Alone, the master uses a few of its pages: the rest is made present when
+    // children are launched (launchChildren).
+    sharedArea = static_cast<SharedControlArea*>(createSharedMemoryOnFirstUse(name, sizeof(SharedControlArea)));
     return sharedArea != nullptr;
 }
 
 bool openSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea)));
+    // The master made every page before launching: each is mapped at its first use.
+    sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea), false));
     return sharedArea != nullptr;
 }
 

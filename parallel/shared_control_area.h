@@ -121,7 +121,8 @@ extern SharedControlArea* sharedArea;
 // Own slot: 0 in the master, 1..15 in a child.
 extern int ownSlot;
 
-// The master creates (zero-filled) and a child opens the area of masterProcessId.
+// The master creates (zero-filled, its pages given at first use) and a child
+// opens (each page mapped at its first use) the area of masterProcessId.
 bool createSharedArea();
 bool openSharedArea();
 void releaseSharedArea();

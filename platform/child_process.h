@@ -18,6 +18,10 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
 void killChildProcess(ProcessHandle process);
 // Ends a started process at once and waits for it; NoProcess is ignored.
 void endChildProcess(ProcessHandle process);
+// Tells a started process to end at once without waiting for it (endChildProcess
+// then waits): several processes told first end side by side rather than one
+// after another. NoProcess is ignored.
+void killChildProcess(ProcessHandle process);
 
 // True while the process with this id runs (a process that has ended but is
 // not yet reaped counts as ended). Costs a system call: for slow paths only.

@@ -45,6 +45,12 @@ HANDLE childJob() {
             CloseHandle(made);
             return HANDLE(nullptr);
         }
+        // The master joins the job too, so that a child is in it from its
+        // creation: a master ended between a child's creation and its
+        // assignment below would otherwise leave it suspended outside any job
+        // for ever. Where the system refuses (a job that allows no nesting),
+        // each child is still assigned before it runs.
+        AssignProcessToJobObject(made, GetCurrentProcess());
         return made;
     }();
     return job;

@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // Zero-filled memory of the given size, aligned to a huge page, every page
-// present (committed); nullptr on failure.
-void* allocatePrivateMemory(size_t bytes);
+// present (committed) unless present is false: then each page is given at its
+// first use, or by commitPages (platform/memory_commit.h). nullptr on failure.
+void* allocatePrivateMemory(size_t bytes, bool present = true);
 
 // Returns memory from allocatePrivateMemory (the same size).
 void releasePrivateMemory(void* address, size_t bytes);

@@ -17,7 +17,7 @@ size_t roundedUp(size_t bytes) { return (bytes + HugePageBytes - 1) & ~(HugePage
 
 }  // namespace
 
-void* allocatePrivateMemory(size_t bytes) {
+void* allocatePrivateMemory(size_t bytes, bool present) {
     if (bytes == 0) return nullptr;
     const size_t size = roundedUp(bytes);
     // Over-allocate by one huge page and trim, so the block starts on a huge-page boundary.
@@ -30,7 +30,7 @@ void* allocatePrivateMemory(size_t bytes) {
     if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
     void* address = reinterpret_cast<void*>(aligned);
     madvise(address, size, MADV_HUGEPAGE);  // a hint: without it the table still works
-    if (!commitPages(address, size)) {
+    if (present && !commitPages(address, size)) {
         munmap(address, size);
         return nullptr;
     }

@@ -8,7 +8,7 @@
 #include "platform/large_pages_windows.h"
 #include "platform/memory_commit.h"
 
-void* allocatePrivateMemory(size_t bytes) {
+void* allocatePrivateMemory(size_t bytes, bool present) {
     if (bytes == 0) return nullptr;
     if (const size_t page = usableLargePageSize()) {
         const size_t rounded = (bytes + page - 1) / page * page;
@@ -16,7 +16,7 @@ void* allocatePrivateMemory(size_t bytes) {
             return address;
     }
     void* address = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (address != nullptr) commitPages(address, bytes);  // committed, yet given pages only at first touch
+    if (address != nullptr && present) commitPages(address, bytes);  // committed, yet given pages only at first touch
     return address;
 }
 

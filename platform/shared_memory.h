@@ -10,13 +10,15 @@
 // whether they were really obtained. Returns nullptr on failure.
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
-// The same for a table read at random: on transparent huge pages where the
-// system makes them, never from a reserved huge-page pool (left to the hash).
-void* createSharedTable(const char* name, size_t bytes);
+// As createSharedMemory on normal pages, but each page is given at its first
+// use: for memory that may never be used, made present with commitPages (of
+// platform/memory_commit.h) once it will be.
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes);
 
 // Maps an existing mapping of this engine by name (in a child process), every
-// page present. Returns nullptr on failure.
-void* openSharedMemory(const char* name, size_t bytes);
+// page present unless present is false: then each page is mapped at its first
+// use (the pages exist already, so that use cannot fail). nullptr on failure.
+void* openSharedMemory(const char* name, size_t bytes, bool present = true);
 
 // Unmaps and forgets a mapping made by one of the calls above.
 void releaseSharedMemory(void* address, size_t bytes);

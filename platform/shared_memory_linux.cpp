@@ -108,8 +108,9 @@ void collapseToHugePages(void* address, size_t bytes) {
 // Maps the memory file and makes all of its pages present. A memory file
 // reserves nothing: a page the system cannot back would otherwise fail at its
 // first use, in the middle of a search.
-// adviseHuge (a new file only) asks for transparent huge pages first.
-void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false) {
+// adviseHuge (a new file only) asks for transparent huge pages first; commit
+// false leaves each page to its first use.
+void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge = false, bool commit = true) {
     void* address = bytes >= TransparentHugePage
                         ? mapOnHugePageBoundary(descriptor, bytes)
                         : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
@@ -118,7 +119,7 @@ void* mapDescriptor(int descriptor, size_t bytes, Mapping* slot, bool adviseHuge
         madvise(address, bytes, MADV_HUGEPAGE);
         collapseToHugePages(address, bytes);
     }
-    if (!commitPages(address, bytes)) {
+    if (commit && !commitPages(address, bytes)) {
         munmap(address, bytes);
         return nullptr;
     }
@@ -170,21 +171,18 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     return address;
 }
 
-void* createSharedTable(const char* name, size_t bytes) {
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
     int descriptor = memfd_create(name, 0);
     if (descriptor < 0) return nullptr;
-    if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
-        close(descriptor);
-        return nullptr;
-    }
-    void* address = mapDescriptor(descriptor, bytes, slot, true);
+    void* address = nullptr;
+    if (ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) address = mapDescriptor(descriptor, bytes, slot, false, false);
     if (address == nullptr) close(descriptor);
     return address;
 }
 
-void* openSharedMemory(const char* name, size_t bytes) {
+void* openSharedMemory(const char* name, size_t bytes, bool present) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
     int descriptor = findDescriptor(name);
@@ -198,7 +196,7 @@ void* openSharedMemory(const char* name, size_t bytes) {
             if (descriptor < 0) return nullptr;
             break;
         }
-    void* address = mapDescriptor(descriptor, bytes, slot);
+    void* address = mapDescriptor(descriptor, bytes, slot, false, present);
     return address;
 }
 

@@ -84,10 +84,18 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     return nullptr;
 }
 
-// Windows has no transparent huge pages, and large pages are few and locked.
-void* createSharedTable(const char* name, size_t bytes) { return createSharedMemory(name, bytes); }
+void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
+    Mapping* slot = freeMappingSlot();
+    if (slot == nullptr || bytes == 0) return nullptr;
+    // Committed all the same: the system charges it now and backs each page at its first touch.
+    HANDLE handle = createMapping(name, bytes, SEC_COMMIT);
+    if (handle == nullptr) return nullptr;
+    if (void* address = mapView(handle, FILE_MAP_ALL_ACCESS, slot)) return address;
+    CloseHandle(handle);
+    return nullptr;
+}
 
-void* openSharedMemory(const char* name, size_t bytes) {
+void* openSharedMemory(const char* name, size_t bytes, bool present) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0) return nullptr;
     HANDLE handle = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
@@ -105,7 +113,7 @@ void* openSharedMemory(const char* name, size_t bytes) {
         releaseSharedMemory(address, bytes);
         return nullptr;
     }
-    commitPages(address, bytes);
+    if (present) commitPages(address, bytes);
     return address;
 }
 

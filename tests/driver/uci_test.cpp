@@ -281,7 +281,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         // With a helper the transposition table is shared too (alone it is private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
-        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH", "SHARED"};
+        std::vector<const char*> roles = {"MAGIC", "PV_HASH", "SHARED"};
         if (threadsMax() >= 2) roles.push_back("HASH");
         for (const char* role : roles) EXPECT_TRUE(mappingExists(mappingName(role, engine.pid()))) << role;
         switch (end) {
@@ -293,7 +293,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         // The job ends the children as the master's handle to it closes; their
         // handles, the last ones, go a moment later.
         auto anyLeft = [&] {
-            for (const char* role : {"MAGIC", "MATERIAL", "PV_HASH", "SHARED", "HASH"})
+            for (const char* role : {"MAGIC", "PV_HASH", "SHARED", "HASH"})
                 if (mappingExists(mappingName(role, engine.pid()))) return true;
             return false;
         };
@@ -331,7 +331,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         // With a helper the transposition table is shared too (alone it is private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
-        std::vector<const char*> roles = {"MAGIC", "MATERIAL", "PV_HASH"};
+        std::vector<const char*> roles = {"MAGIC", "PV_HASH"};
         if (threadsMax() >= 2) roles.push_back("HASH");
         for (const char* role : roles) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";

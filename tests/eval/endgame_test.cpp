@@ -14,7 +14,6 @@ namespace {
 int square(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 TEST(Kpk, KnownPositions) {
-    buildKpk();
     struct Case {
         int side;
         const char *pawn, *whiteKing, *blackKing;
@@ -39,7 +38,6 @@ TEST(Kpk, KnownPositions) {
 }
 
 TEST(Kpk, FileMirrorGivesTheSameTable) {
-    buildKpk();
     for (int side = 0; side < 2; ++side)
         for (int p = 0; p < 64; ++p)
             for (int w = 0; w < 64; ++w) {
@@ -59,6 +57,13 @@ TEST(Kpk, FileMirrorGivesTheSameTable) {
         }
 }
 
+// The table compiled in is the one the solver computes, word for word.
+TEST(Kpk, CompiledInTableIsTheSolvedOne) {
+    static uint64_t solved[2][64][64];
+    solveKpk(solved);
+    EXPECT_EQ(std::memcmp(solved, KpkWins, sizeof solved), 0);
+}
+
 TEST(EndgameGeometry, BetweenMatchesTheBoardTable) {
     ensureTables();
     for (int a = 0; a < 64; ++a)
@@ -68,7 +73,6 @@ TEST(EndgameGeometry, BetweenMatchesTheBoardTable) {
 // The table solved entry by entry, the plain way: passes over all positions
 // until no undecided entry gets decided; what is left undecided is not won.
 TEST(Kpk, MatchesAPlainRetrogradeSolution) {
-    buildKpk();
     constexpr uint8_t Undecided = 0, NotWon = 1, Won = 2;
     static uint8_t value[2][64][64][64];
     std::memset(value, Undecided, sizeof(value));

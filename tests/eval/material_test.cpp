@@ -2,6 +2,7 @@
 // and the per-configuration corrections.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -162,14 +163,14 @@ TEST(MaterialCorrections, TellingRowsAreListed) {
     }
 }
 
-// A second computation (a restart of the set-up) must not add the corrections again.
-TEST(MaterialTable, RecomputingChangesNothing) {
-    ensureTables();
-    std::vector<MaterialEntry> before(materialTable, materialTable + MaterialEntryCount);
-    computeMaterialTable();
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), materialTable, [](const MaterialEntry& a, const MaterialEntry& b) {
-        return a.materialScore == b.materialScore && a.phase == b.phase && a.flags == b.flags;
-    }));
+// The table compiled in is the one the rules compute, byte for byte.
+TEST(MaterialTable, CompiledInTableIsTheComputedOne) {
+    std::vector<MaterialEntry> computed(MaterialEntryCount);
+    computeMaterialTable(computed.data());
+    uint32_t first = 0;  // the first entry that differs, for the message
+    while (first < MaterialEntryCount && std::memcmp(&computed[first], &materialTable[first], sizeof(MaterialEntry)) == 0)
+        ++first;
+    EXPECT_EQ(first, MaterialEntryCount);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<int> pidsOf(const std::vector<ProcessInfo>& processes) {
 // The engine's mappings named with this master's id that can be opened now.
 std::multiset<std::string> memoryFiles(int pid) {
     std::multiset<std::string> names;
-    for (const char* role : {"SHARED", "MAGIC", "MATERIAL", "HASH", "PV_HASH"}) {
+    for (const char* role : {"SHARED", "MAGIC", "HASH", "PV_HASH"}) {
         const std::string name = "TOLM_" + std::string(role) + "_" + std::to_string(pid);
         if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())) {
             names.insert(name);
@@ -159,7 +159,7 @@ TEST(Processes, ThreadsDecidesTheChildren) {
     }
     // Four memory files, once each; nothing older is kept.
     std::multiset<std::string> files = memoryFiles(engine.pid());
-    EXPECT_EQ(files.size(), 5u);  // the control area, the two hash tables, material, attacks
+    EXPECT_EQ(files.size(), 4u);  // the control area, the two hash tables, the attacks
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
 }
 
@@ -192,25 +192,157 @@ TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
     EXPECT_EQ(engine.waitExit(), std::optional<int>(0));
 }
 
+#ifdef _WIN32
+// The children of this master: a process keeps its parent's id when the parent dies.
+std::vector<int> helpersOf(int master) { return pidsOf(childrenOf(master)); }
+
+// Whether a mapping named for this master can still be opened.
+bool memoryFilesRemain(int master) { return !memoryFiles(master).empty(); }
+#else
+// Every process of the system started as a child of this master, whoever its
+// parent is now (a child whose master has died is adopted by another).
+std::vector<int> helpersOf(int master) {
+    std::vector<int> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0 || !processAlive(pid)) continue;
+        const std::string line = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.find(std::string("\0child\0", 7) + std::to_string(master) + '\0') != std::string::npos)
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Whether any process of the system still holds a memory file named for this master.
+bool memoryFilesRemain(int master) {
+    const std::string ending = "_" + std::to_string(master) + MemoryFileEnding;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        for (const auto& [fd, target] : descriptorsOf(pid))
+            found |= startsWith(target, "/memfd:TOLM_") && target.size() > ending.size() &&
+                     target.compare(target.size() - ending.size(), ending.size(), ending) == 0;
+    }
+    closedir(proc);
+    return found;
+}
+#endif
+
+// Waits up to 10 s until no child of this master runs and no process holds one
+// of its memory files. A launch cut short may leave a process between its
+// start and its program's first lines for a moment: it still ends by itself.
+bool nothingLeftOf(int master) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (helpersOf(master).empty() && !memoryFilesRemain(master)) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Children are launched by the first command that searches or reports on them,
+// with the Threads value then in force; the rest, option changes included,
+// launch none. Each step gives the processes expected once it has been handled.
+TEST(Processes, ChildrenWaitForTheCommandThatNeedsThem) {
+    struct Step {
+        const char* command;
+        int processes;
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        {{"uci", 1}, {"setoption name Threads value 1", 1}, {"isready", 1}, {"go depth 3", 1}},
+        {{"uci", 1}, {"isready", 16}, {"go depth 3", 16}},
+        {{"setoption name Threads value 3", 1},
+         {"position startpos moves e2e4", 1},
+         {"perft 2", 1},
+         {"eval", 1},
+         {"d", 1},
+         {"setoption name Hash value 8", 1},
+         {"ucinewgame", 1},
+         {"setoption name Threads value 3", 1},  // the current count: nothing to bring back yet
+         {"go depth 3", 3},
+         {"setoption name Threads value 2", 1},  // a restart ends the children; the next set waits
+         {"counters", 2},
+         {"setoption name Threads value 4", 1},
+         {"epd 1", 4},
+         {"setoption name Threads value 3", 1},
+         {"bench", 3}},
+    };
+    for (size_t s = 0; s < sequences.size(); ++s) {
+        EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        for (const Step& step : sequences[s]) {
+            const std::string command = step.command;
+            const size_t expected = childrenFor(step.processes);
+            engine.send(command);
+            if (startsWith(command, "go")) {
+                ASSERT_NE(bestMoveOf(untilBestMove(engine)), "<none>") << command;
+            }
+            if (expected == 0) {
+                // Once "uci" is answered, every command before it has been handled.
+                engine.send("uci");
+                ASSERT_EQ(engine.readUntil("uciok").back(), "uciok") << command;
+                EXPECT_EQ(childrenOf(engine.pid()).size(), 0u) << s << ": " << command;
+            } else {
+                EXPECT_EQ(awaitChildren(engine.pid(), expected).size(), expected) << s << ": " << command;
+            }
+        }
+    }
+}
+
 TEST(Processes, NoProcessOutlivesTheMaster) {
-    enum End { Quit, EndOfInput, KillMaster };
-    for (End end : {Quit, EndOfInput, KillMaster}) {
+    enum End { Quit, EndOfInput, KillMaster, QuitBeforeLaunch, EndOfInputBeforeLaunch };
+    for (End end : {Quit, EndOfInput, KillMaster, QuitBeforeLaunch, EndOfInputBeforeLaunch}) {
         EngineProcess engine({}, {}, 4);
         ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
-        std::vector<ProcessInfo> children = awaitChildren(engine.pid(), childrenFor(4));
-        ASSERT_EQ(children.size(), childrenFor(4));
+        const bool launch = end == Quit || end == EndOfInput || end == KillMaster;
+        engine.send(launch ? "isready" : "uci");
+        ASSERT_EQ(engine.readUntil(launch ? "readyok" : "uciok").back(), launch ? "readyok" : "uciok") << end;
+        const size_t count = launch ? childrenFor(4) : 0;
+        std::vector<ProcessInfo> children = awaitChildren(engine.pid(), count);
+        ASSERT_EQ(children.size(), count) << end;
         if (end == KillMaster) {  // in the middle of a search
             engine.send("go infinite");
             engine.readLine();
         }
         switch (end) {
-            case Quit: engine.send("quit"); break;
-            case EndOfInput: engine.closeInput(); break;
+            case Quit:
+            case QuitBeforeLaunch: engine.send("quit"); break;
+            case EndOfInput:
+            case EndOfInputBeforeLaunch: engine.closeInput(); break;
             case KillMaster: engine.kill(SIGKILL); break;
         }
-        EXPECT_TRUE(engine.waitExit().has_value()) << end;
+        const std::optional<int> exit = engine.waitExit();
+        ASSERT_TRUE(exit.has_value()) << end;
+        if (end != KillMaster) {
+            EXPECT_EQ(*exit, 0) << end;
+        }
         EXPECT_TRUE(allEnded(pidsOf(children))) << end;
+        EXPECT_TRUE(nothingLeftOf(engine.pid())) << end;
     }
+}
+
+// The master killed while "isready" launches its children: those already
+// started end with it, the rest are never started, and no memory file is left.
+TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
+    if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
+    EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    engine.send("isready");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (childrenOf(engine.pid()).empty() && std::chrono::steady_clock::now() < deadline) {
+    }
+    const std::vector<int> started = pidsOf(childrenOf(engine.pid()));
+    engine.kill(SIGKILL);
+    ASSERT_TRUE(engine.waitExit().has_value());
+    ASSERT_FALSE(started.empty());
+    EXPECT_TRUE(allEnded(started));
+    EXPECT_TRUE(nothingLeftOf(engine.pid()));
 }
 
 // The children run the master's own program file even when it has been

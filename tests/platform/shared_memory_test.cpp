@@ -140,40 +140,36 @@ long hugeMappedKilobytes(const void* address) {
 
 }  // namespace
 
-// A table asked for on huge pages, from the hash's call or the read-only
-// tables' one: every view starts on a huge-page boundary, holds zeros only
-// (making the huge pages writes no byte), shares every write with the others,
-// and where the kernel made huge pages of it, maps them whole in every view
-// (the pages beyond the last whole one stay small).
+// A table asked for on huge pages: every view starts on a huge-page boundary,
+// holds zeros only (making the huge pages writes no byte), shares every write
+// with the others, and where the kernel made huge pages of it, maps them whole
+// in every view (the pages beyond the last whole one stay small).
 TEST(SharedMemory, HugePageTableIsZeroSharedAndAlignedInEveryView) {
     constexpr size_t Huge = size_t(2) << 20;
     const size_t bytes = 2 * Huge + 3 * 4096;
-    for (const bool table : {false, true}) {
-        const std::string name = uniqueName(table ? "THP_TABLE" : "THP_HASH");
-        auto* created = static_cast<unsigned char*>(table ? createSharedTable(name.c_str(), bytes)
-                                                          : createSharedMemory(name.c_str(), bytes, true));
-        ASSERT_NE(created, nullptr) << name;
-        auto* opened = static_cast<unsigned char*>(openSharedMemory(name.c_str(), bytes));
-        ASSERT_NE(opened, nullptr) << name;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(created) % Huge, 0u) << name;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(opened) % Huge, 0u) << name;
-        size_t nonZero = 0;
-        for (size_t i = 0; i < bytes; ++i) nonZero += created[i] != 0;
-        EXPECT_EQ(nonZero, 0u) << name;
-        for (size_t offset : {size_t(0), Huge - 1, Huge, 2 * Huge, bytes - 1}) {
-            created[offset] = 0x5A;
-            EXPECT_EQ(opened[offset], 0x5A) << name << " " << offset;
-            opened[offset] = 0xA5;
-            EXPECT_EQ(created[offset], 0xA5) << name << " " << offset;
-        }
-        const long createdKilobytes = hugeMappedKilobytes(created);
-        if (createdKilobytes > 0) {
-            EXPECT_EQ(createdKilobytes, 2 * 2048) << name;
-            EXPECT_EQ(hugeMappedKilobytes(opened), 2 * 2048) << name;
-        }
-        releaseSharedMemory(opened, bytes);
-        releaseSharedMemory(created, bytes);
+    const std::string name = uniqueName("THP_HASH");
+    auto* created = static_cast<unsigned char*>(createSharedMemory(name.c_str(), bytes, true));
+    ASSERT_NE(created, nullptr);
+    auto* opened = static_cast<unsigned char*>(openSharedMemory(name.c_str(), bytes));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(created) % Huge, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(opened) % Huge, 0u);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonZero += created[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    for (size_t offset : {size_t(0), Huge - 1, Huge, 2 * Huge, bytes - 1}) {
+        created[offset] = 0x5A;
+        EXPECT_EQ(opened[offset], 0x5A) << offset;
+        opened[offset] = 0xA5;
+        EXPECT_EQ(created[offset], 0xA5) << offset;
     }
+    const long createdKilobytes = hugeMappedKilobytes(created);
+    if (createdKilobytes > 0) {
+        EXPECT_EQ(createdKilobytes, 2 * 2048);
+        EXPECT_EQ(hugeMappedKilobytes(opened), 2 * 2048);
+    }
+    releaseSharedMemory(opened, bytes);
+    releaseSharedMemory(created, bytes);
 }
 #endif
 

@@ -1,14 +1,9 @@
-// Builds the material table in its shared mapping: balance, phase, scale
-// factors and specialist flags for every combination of piece counts.
+// The computation of the material table: balance, phase, scale factors and
+// specialist flags for every combination of piece counts. The build runs it
+// (generators/material_table_writer.cpp); the engine reads the result.
 #include "eval/material_table.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "platform/process.h"
-#include "platform/shared_memory.h"
-
-MaterialEntry* materialTable = nullptr;
 
 namespace {
 
@@ -200,27 +195,9 @@ MaterialEntry computeEntry(const Side& w, const Side& b) {
     return e;
 }
 
-bool correctionsApplied = false;
-
 }  // namespace
 
-void clearMaterialTable() {
-    for (uint32_t i = 0; i < MaterialEntryCount; ++i) materialTable[i].phase = PhaseNotComputed;
-    correctionsApplied = false;
-}
-
-void mapMaterialTable() {
-    if (materialTable) return;
-    char name[64];
-    std::snprintf(name, sizeof(name), "TOLM_MATERIAL_%d", masterProcessId);
-    const size_t bytes = size_t(MaterialEntryCount) * sizeof(MaterialEntry);
-    void* memory = isChildProcess ? openSharedMemory(name, bytes) : createSharedTable(name, bytes);
-    if (!memory) fatalError("material table");
-    materialTable = static_cast<MaterialEntry*>(memory);
-    if (!isChildProcess) clearMaterialTable();
-}
-
-void computeMaterialTable() {
+void computeMaterialTable(MaterialEntry* table) {
     static Side sides[SideCount];
     for (int pawns = 0; pawns < 9; ++pawns)
         for (int knights = 0; knights < 3; ++knights)
@@ -246,16 +223,12 @@ void computeMaterialTable() {
                                         for (int wr = 0; wr < 3; ++wr)
                                             for (int bq = 0; bq < 3; ++bq)
                                                 for (int wq = 0; wq < 3; ++wq, ++index) {
-                                                    MaterialEntry& entry = materialTable[index];
-                                                    if (entry.phase != PhaseNotComputed) continue;
                                                     const Side& w = sides[sideSlot(wp, wn, wd, wl, wr, wq)];
                                                     const Side& b = sides[sideSlot(bp, bn, bd, bl, br, bq)];
-                                                    entry = computeEntry(w, b);
+                                                    table[index] = computeEntry(w, b);
                                                 }
-    if (correctionsApplied) return;
-    correctionsApplied = true;
     for (int i = 0; i < MaterialCorrectionCount; ++i) {
-        int16_t& score = materialTable[MaterialCorrections[i].index].materialScore;
+        int16_t& score = table[MaterialCorrections[i].index].materialScore;
         score = static_cast<int16_t>(static_cast<uint16_t>(score) + static_cast<uint16_t>(MaterialCorrections[i].correction));
     }
 }
