@@ -24,7 +24,8 @@
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
 // fixed-depth run whose node count is the search's signature), "eval" (static
 // evaluation and material entry), "perft N" (leaf counts per root move; letters),
-// "counters" (what the parallel search did since the start, for the tools).
+// "counters" (what the parallel search did since the start, for the tools),
+// "probe" (the tablebases' result for the position and each legal move).
 #include "driver/command_loop.h"
 
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include "driver/go_command.h"
 #include "driver/held_commands.h"
 #include "driver/perft.h"
+#include "driver/probe_command.h"
 #include "parallel/parallel_counters.h"
 #include "board/fen.h"
 #include "board/move_text.h"
@@ -101,6 +103,10 @@ void writeUciReply() {
     writeOutput("option name Aspiration window type check default true\n");
     writeOutput("option name Large memory pages type check default true\n");
     writeOutput("option name UCI_Chess960 type check default false\n");
+    writeOutput("option name SyzygyPath type string default <empty>\n");
+    writeOutput("option name SyzygyProbeDepth type spin min 1 max 100 default 1\n");
+    writeOutput("option name Syzygy50MoveRule type check default true\n");
+    writeOutput("option name SyzygyProbeLimit type spin min 0 max 7 default 7\n");
     writeOutput("uciok\n");
 }
 
@@ -139,6 +145,8 @@ void processCommand() {
         evalCommand();
     } else if (lineStartsWith("perft")) {
         perftCommand(commandLine);
+    } else if (lineIs("probe")) {
+        probeCommand();
     }
 }
 

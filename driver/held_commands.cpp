@@ -3,7 +3,10 @@
 // order does not matter: a reset clears, the options set values.
 #include "driver/held_commands.h"
 
+#include <string>
+
 #include "driver/engine_state.h"
+#include "driver/tablebase_options.h"
 #include "parallel/process_model.h"
 
 namespace {
@@ -13,6 +16,8 @@ struct HeldCommands {
     uint64_t hashEntries = 0;  // 0: no change asked
     int processCount = 0;      // 0: no change asked
     int largePages = -1;       // -1: no change asked
+    bool tablebasePath = false;
+    std::string path;  // the last SyzygyPath asked for
 };
 HeldCommands held;
 
@@ -22,6 +27,10 @@ void holdReset() { held.reset = true; }
 void holdHashEntries(uint64_t entries) { held.hashEntries = entries; }
 void holdProcessCount(int count) { held.processCount = count; }
 void holdLargePages(bool wanted) { held.largePages = wanted ? 1 : 0; }
+void holdTablebasePath(const char* path) {
+    held.tablebasePath = true;
+    held.path = path;
+}
 
 void applyHeldCommands() {
     const HeldCommands h = held;
@@ -30,6 +39,7 @@ void applyHeldCommands() {
         stopRequested = false;
         newGameReset(true);
     }
+    if (h.tablebasePath) setTablebasePath(h.path.c_str());
     bool reallocate = false, restart = false;
     if (h.hashEntries != 0 && h.hashEntries != options.hashEntries) {
         options.hashEntries = h.hashEntries;

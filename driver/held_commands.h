@@ -10,6 +10,8 @@ void holdReset();
 void holdHashEntries(uint64_t entries);
 void holdProcessCount(int count);
 void holdLargePages(bool wanted);
+// SyzygyPath: the new path is loaded once the search has ended.
+void holdTablebasePath(const char* path);
 
 // Applies what was held, in one go: the reset, then the option changes, which
 // restart the engine (throws RestartRequested) when any of them changes a value.

@@ -11,6 +11,7 @@
 #include "driver/command_loop.h"
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
+#include "driver/tablebase_options.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 
@@ -94,6 +95,8 @@ void setOptionCommand(const char* line, bool underSearch) {
         throw RestartRequested{};
     } else if (beginsWith(name, "Aspiration")) {
         options.aspirationOption = valueIsTrue(line);
+    } else if (beginsWith(name, "Syzygy")) {
+        tablebaseOptionCommand(name, valueText(line), underSearch);
     } else if (beginsWith(name, "UCI_Chess960")) {
         // Read by the next position set-up: the position in force keeps its castling.
         chess960Option = valueIsTrue(line);

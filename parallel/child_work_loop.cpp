@@ -8,6 +8,7 @@
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
+#include "parallel/tablebase_sharing.h"
 #include "platform/atomics.h"
 #include "platform/child_process.h"
 #include "platform/process.h"
@@ -141,6 +142,7 @@ void childWorkLoop() {
     // starts a search); the time-out brings the parent check round again.
     if (!masterBusy()) {
         if (enterChildPhase(ChildPhase::Idle)) publishChildCounters();
+        followMasterTablebases();
         // Idle: a sleep of up to a second per pass, so the parent is asked each time.
         endWithoutMaster();
         waitWhileEqual(&slotOf(0).busy, 0, 1000);
@@ -181,10 +183,13 @@ void childWorkLoop() {
         return;
     }
     SplitPoint& split = master.splitPoints[bestIndex];
+    // The master's tables and their settings before the join: a change loads here, never under a lock.
+    followMasterTablebases();
     if (!stillJoinable(split, bestK) || loadRelaxed(split.lock) != 0) return;
     lockSplitPoint(split);
     if (stillJoinable(split, bestK)) join(split, bestIndex, bestK);
     else unlockSplitPoint(split);
+    publishChildTablebaseHits();
     // Step 9: a stop that came meanwhile is consumed.
     takeBit(own.signals, SignalStop);
 }
