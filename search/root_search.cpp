@@ -277,7 +277,7 @@ void rootMoveList() {
         else limits.searchMovesActive = false;
     }
     // In the tables, only the moves that keep the best result are searched.
-    count = keepTablebaseRootMoves<Us>(moves, count);
+    count = keepTablebaseRootMoves(moves, count);
     for (int i = 1; i < count; ++i) {
         if (moves[i] == hashMove) {
             std::rotate(moves, moves + i, moves + i + 1);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/node_rules.h"
@@ -31,7 +30,7 @@ struct RankedMove {
 };
 
 // The mover's DTZ from the position after the move.
-int moverDtz(Move move, int result, const TablebaseAfterMove& after) {
+int moverDtz(Move move, int result, const TablebaseRootMove& after) {
     if (after.mates) return 1;
     if (zeroes(move)) {
         // The zeroing move is the first ply; a result the fifty-move rule draws
@@ -55,41 +54,28 @@ int effectiveResult(int result, int dtz, bool dtzKnown, int fifty) {
 
 }  // namespace
 
-template <int Us>
-bool probeAfterMove(Move move, TablebaseAfterMove& after) {
-    constexpr int Them = Us ^ 1;
-    makeMove<Us>(move);
-    bool found = probeWdl(after.wdl);
-    after.dtzKnown = found && probeDtz(after.dtz);
-    if (!after.dtzKnown) after.dtz = 0;
-    after.mates = false;
-    if (found && after.wdl == WdlLoss) {
-        Move legal[LegalMoveCapacity];
-        after.mates = listLegalMoves(legal) == 0 && inCheck<Them>();
-    }
-    unmakeMove<Us>(move);
-    return found;
-}
-
-template <int Us>
 int keepTablebaseRootMoves(Move* moves, int count) {
     rootTablebase = {};
     const PositionState* const s = currentState;
     if (count == 0 || tablebaseSettings.pieceLimit == 0 || s->castleRights != 0 ||
         __builtin_popcountll(occupancy()) > tablebaseSettings.pieceLimit)
         return count;
+    TablebaseRootMove probed[LegalMoveCapacity];
+    const int probedCount = probeRootMoves(probed);
+    if (probedCount < 0) return count;
 
     RankedMove ranked[LegalMoveCapacity];
     const int n = std::min(count, LegalMoveCapacity);
     bool allDtz = true;
     for (int i = 0; i < n; ++i) {
-        TablebaseAfterMove after;
-        if (!probeAfterMove<Us>(moves[i], after)) return count;
-        const int result = -after.wdl;
-        const bool dtzKnown = after.dtzKnown || after.mates || zeroes(moves[i]);
+        const TablebaseRootMove* after = nullptr;
+        for (int j = 0; j < probedCount && after == nullptr; ++j)
+            if (probed[j].move == moves[i]) after = &probed[j];
+        if (after == nullptr) return count;  // the two move lists should agree: keep the engine's
+        const bool dtzKnown = after->dtzKnown || after->mates || zeroes(moves[i]);
         allDtz = allDtz && dtzKnown;
-        const int dtz = dtzKnown ? moverDtz(moves[i], result, after) : 0;
-        ranked[i] = {moves[i], result, effectiveResult(result, dtz, dtzKnown, s->fiftyCount), dtz};
+        const int dtz = dtzKnown ? moverDtz(moves[i], after->wdl, *after) : 0;
+        ranked[i] = {moves[i], after->wdl, effectiveResult(after->wdl, dtz, dtzKnown, s->fiftyCount), dtz};
     }
 
     int best = -2;
@@ -125,7 +111,3 @@ int shownScore(int score) {
     return rootTablebase.score;
 }
 
-template bool probeAfterMove<White>(Move, TablebaseAfterMove&);
-template bool probeAfterMove<Black>(Move, TablebaseAfterMove&);
-template int keepTablebaseRootMoves<White>(Move*, int);
-template int keepTablebaseRootMoves<Black>(Move*, int);

@@ -14,19 +14,7 @@ extern RootTablebase rootTablebase;
 // Reorders moves[0, count) so that the moves to search come first and returns
 // their number; count, and rootTablebase inactive, when the tables do not
 // cover the root (castling rights, too many pieces, a table missing).
-template <int Us> int keepTablebaseRootMoves(Move* moves, int count);
-
-// What a move of the side to move leads to, by the tables: the result and the
-// DTZ of the position after it, from the side to move there, and whether the
-// move mates. False when the tables do not have that position; dtzKnown
-// false when only its DTZ file is missing.
-struct TablebaseAfterMove {
-    int wdl;
-    int dtz;
-    bool dtzKnown;
-    bool mates;
-};
-template <int Us> bool probeAfterMove(Move move, TablebaseAfterMove& after);
+int keepTablebaseRootMoves(Move* moves, int count);
 
 // The score a search result is shown with: the tables' result at a root they
 // ranked, unless the search has found a mate.
