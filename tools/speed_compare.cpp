@@ -7,6 +7,11 @@
 // same number of nodes (a speed change must not change the tree).
 //
 //   speed_compare --old PATH [--new PATH] [--rounds R] [--depth N] [--no-bench] [--no-depth]
+//                 [--new-option NAME=VALUE]
+//
+// --new-option gives the new binary that option before its work (both then run
+// the bench inside the command loop, as the option needs): the old and the new
+// may be the same binary, to measure what the option costs.
 
 #include <sys/resource.h>
 
@@ -72,14 +77,33 @@ bool runBench(const std::string& path, Run& run) {
     return true;
 }
 
+// The bench inside the command loop of a one-process engine, after the option
+// line (none when empty).
+bool runBenchInLoop(const std::string& path, const std::string& option, Run& run) {
+    const double cpuBefore = childrenCpuMs();
+    EngineProcess engine({}, path);
+    if (!option.empty()) engine.send(option);
+    engine.send("bench");
+    auto timeLine = engine.expect("Total time (ms):", LongWaitMs);
+    auto nodesLine = engine.expect("Nodes searched:", LongWaitMs);
+    if (!timeLine || !nodesLine) return false;
+    run.ms = static_cast<double>(numberAfter(*timeLine, ":"));
+    run.nodes = numberAfter(*nodesLine, ":");
+    engine.send("quit");
+    if (!engine.waitExit()) return false;
+    run.cpuMs = childrenCpuMs() - cpuBefore;
+    return true;
+}
+
 // Time from the go line to the bestmove line, with the tables cleared first.
-bool runDepth(const std::string& path, const char* position, int depth, Run& run) {
+bool runDepth(const std::string& path, const std::string& option, const char* position, int depth, Run& run) {
     const double cpuBefore = childrenCpuMs();
     EngineProcess engine({}, path);
     engine.send("uci");
     // The one-process search with the hash size of the bench.
     engine.send("setoption name Threads value 1");
     engine.send("setoption name Hash value 16");
+    if (!option.empty()) engine.send(option);
     engine.send("ucinewgame");
     engine.send(std::string("position ") + position);
     engine.send("isready");
@@ -125,6 +149,7 @@ int main(int argc, char** argv) {
     std::string oldPath, newPath = TOLM_BINARY;
     int rounds = 5, depth = 16;
     bool bench = true, depthRuns = true;
+    std::string newOption;  // a setoption line for the new binary
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--old") && hasValue) oldPath = argv[++i];
@@ -133,9 +158,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--depth") && hasValue) depth = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--no-bench")) bench = false;
         else if (!std::strcmp(argv[i], "--no-depth")) depthRuns = false;
-        else {
+        else if (!std::strcmp(argv[i], "--new-option") && hasValue && std::strchr(argv[i + 1], '=')) {
+            const std::string text = argv[++i];
+            newOption = "setoption name " + text.substr(0, text.find('=')) + " value " + text.substr(text.find('=') + 1);
+        } else {
             std::fprintf(stderr, "usage: speed_compare --old PATH [--new PATH] [--rounds R] [--depth N] "
-                                 "[--no-bench] [--no-depth]\n");
+                                 "[--no-bench] [--no-depth] [--new-option NAME=VALUE]\n");
             return 2;
         }
     }
@@ -167,7 +195,7 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool isNew = (turn == 0) == newFirst;
             const std::string& path = isNew ? newPath : oldPath;
-            if (!run(path, r[isNew])) {
+            if (!run(path, isNew ? newOption : std::string(), r[isNew])) {
                 std::fprintf(stderr, "speed_compare: a run of %s failed\n", path.c_str());
                 std::exit(1);
             }
@@ -182,12 +210,20 @@ int main(int argc, char** argv) {
         }
     };
     for (int round = 0; round < rounds; ++round) {
-        if (bench) runPair([](const std::string& path, Run& r) { return runBench(path, r); }, benchSeries, nullptr);
+        if (bench)
+            runPair(
+                [&](const std::string& path, const std::string& option, Run& r) {
+                    return newOption.empty() ? runBench(path, r) : runBenchInLoop(path, option, r);
+                },
+                benchSeries, nullptr);
         if (depthRuns) {
             Run totals[2];
             for (size_t p = 0; p < positionCount; ++p)
-                runPair([&](const std::string& path, Run& r) { return runDepth(path, DepthPositions[p], depth, r); },
-                        depthSeries[p], totals);
+                runPair(
+                    [&](const std::string& path, const std::string& option, Run& r) {
+                        return runDepth(path, option, DepthPositions[p], depth, r);
+                    },
+                    depthSeries[p], totals);
             record(depthTotal, false, totals[0]);
             record(depthTotal, true, totals[1]);
             depthTotal.pairRatios.push_back(totals[0].nps() > 0 ? totals[1].nps() / totals[0].nps() : 0);
@@ -195,9 +231,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    std::printf("old: %s\nnew: %s\nmedians over %d rounds, depth %d: nodes per second new/old by the clock "
+    std::printf("old: %s\nnew: %s%s%s\nmedians over %d rounds, depth %d: nodes per second new/old by the clock "
                 "(ratio), by processor time (cpu), and of back-to-back pairs (paired)\n",
-                oldPath.c_str(), newPath.c_str(), rounds, depth);
+                oldPath.c_str(), newPath.c_str(), newOption.empty() ? "" : " with ", newOption.c_str(), rounds, depth);
     if (bench) report(benchSeries);
     if (depthRuns) {
         for (const Series& s : depthSeries) report(s);
