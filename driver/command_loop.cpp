@@ -16,7 +16,7 @@
 //   "position"    sets the position                            (letters)
 //   "go"          runs a search until it ends or waits for "stop" (letters)
 //   "setoption"   an option; Hash, Threads and Large memory pages restart the
-//                 engine                (letters; search; those three and Clear Hash held)
+//                 engine   (letters; search; those three, Clear Hash and SyzygyPath held)
 //   "stop"        ends the search; a waiting search writes its bestmove (search)
 //   "ponderhit"   the ponder search becomes a timed one                (search)
 //   "quit"        ends the engine, exit code 0                         (search)
