@@ -24,7 +24,9 @@ protected:
 
     // The test tables split over two folders: the 3-piece ones and the rest.
     void SetUp() override {
-        root = fs::temp_directory_path() / "tolm tablebase paths";
+        // A folder of each test's own: CTest runs them side by side.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = fs::temp_directory_path() / ("tolm tablebase paths " + test);
         fs::remove_all(root);
         fs::create_directories(root / "three pieces");
         fs::create_directories(root / "four");
