@@ -40,22 +40,36 @@ Bitboard attacksOf(int type, int square, Bitboard occ) {
     }
 }
 
-// Appends the move when it leaves the mover's king safe.
-void addIfLegal(const TbBoard& b, TbMove move, TbMove* list, int& count) {
+// Collectors of legal moves: the moves, or the positions after them.
+struct MoveList {
+    TbMove* moves;
+    int count = 0;
+    void take(TbMove move, const TbBoard&) { moves[count++] = move; }
+};
+struct ChildList {
+    TbBoard* children;
+    int count = 0;
+    void take(TbMove, const TbBoard& next) { children[count++] = next; }
+};
+
+// Passes the move on when it leaves the mover's king safe.
+template <class List>
+void addIfLegal(const TbBoard& b, TbMove move, List& list) {
     TbBoard next;
     tbMakeMove(b, move, next);
     const Bitboard king = next.pieces(b.side, TbKing);
     if (king && attackedBy(next, lowestSquare(king), b.side ^ 1)) return;
-    list[count++] = move;
+    list.take(move, next);
 }
 
-void addPawnMove(const TbBoard& b, int from, int to, uint8_t flags, TbMove* list, int& count) {
+template <class List>
+void addPawnMove(const TbBoard& b, int from, int to, uint8_t flags, List& list) {
     const int lastRank = b.side == White ? 7 : 0;
     if (rankOf(to) == lastRank) {
         for (int type = TbQueen; type >= TbKnight; --type)
-            addIfLegal(b, TbMove{uint8_t(from), uint8_t(to), uint8_t(type), flags}, list, count);
+            addIfLegal(b, TbMove{uint8_t(from), uint8_t(to), uint8_t(type), flags}, list);
     } else {
-        addIfLegal(b, TbMove{uint8_t(from), uint8_t(to), 0, flags}, list, count);
+        addIfLegal(b, TbMove{uint8_t(from), uint8_t(to), 0, flags}, list);
     }
 }
 
@@ -98,12 +112,14 @@ void tbMakeMove(const TbBoard& b, TbMove move, TbBoard& next) {
     next.side = us ^ 1;
 }
 
-int tbLegalMoves(const TbBoard& b, TbMoves kind, TbMove* list) {
+namespace {
+
+template <class List>
+void generate(const TbBoard& b, TbMoves kind, List& list) {
     const int us = b.side;
     const Bitboard own = b.byColour[us];
     const Bitboard them = b.byColour[us ^ 1];
     const Bitboard occ = own | them;
-    int count = 0;
     const int forward = us == White ? 8 : -8;
     const int startRank = us == White ? 1 : 6;
 
@@ -111,21 +127,21 @@ int tbLegalMoves(const TbBoard& b, TbMoves kind, TbMove* list) {
         const int from = popLowest(pawns);
         if (kind == TbMoves::EnPassant) {
             if (b.epSquare && (pawnAttackTable[us][from] & squareBit(b.epSquare)))
-                addPawnMove(b, from, b.epSquare, TbCapture | TbEnPassant | TbPawnMove, list, count);
+                addPawnMove(b, from, b.epSquare, TbCapture | TbEnPassant | TbPawnMove, list);
             continue;
         }
         for (Bitboard hits = pawnAttackTable[us][from] & them; hits;)
-            addPawnMove(b, from, popLowest(hits), TbCapture | TbPawnMove, list, count);
+            addPawnMove(b, from, popLowest(hits), TbCapture | TbPawnMove, list);
         if (kind != TbMoves::All) continue;
         if (b.epSquare && (pawnAttackTable[us][from] & squareBit(b.epSquare)))
-            addPawnMove(b, from, b.epSquare, TbCapture | TbEnPassant | TbPawnMove, list, count);
+            addPawnMove(b, from, b.epSquare, TbCapture | TbEnPassant | TbPawnMove, list);
         const int one = from + forward;
         if (occ & squareBit(one)) continue;
-        addPawnMove(b, from, one, TbPawnMove, list, count);
+        addPawnMove(b, from, one, TbPawnMove, list);
         if (rankOf(from) == startRank && !(occ & squareBit(one + forward)))
-            addPawnMove(b, from, one + forward, TbPawnMove, list, count);
+            addPawnMove(b, from, one + forward, TbPawnMove, list);
     }
-    if (kind == TbMoves::EnPassant) return count;
+    if (kind == TbMoves::EnPassant) return;
 
     const Bitboard targets = kind == TbMoves::All ? ~own : them;
     for (int type = TbKnight; type <= TbKing; ++type) {
@@ -134,11 +150,24 @@ int tbLegalMoves(const TbBoard& b, TbMoves kind, TbMove* list) {
             for (Bitboard to = attacksOf(type, from, occ) & targets; to;) {
                 const int square = popLowest(to);
                 const uint8_t flags = (them & squareBit(square)) ? TbCapture : 0;
-                addIfLegal(b, TbMove{uint8_t(from), uint8_t(square), 0, flags}, list, count);
+                addIfLegal(b, TbMove{uint8_t(from), uint8_t(square), 0, flags}, list);
             }
         }
     }
-    return count;
+}
+
+}  // namespace
+
+int tbLegalMoves(const TbBoard& b, TbMoves kind, TbMove* moves) {
+    MoveList list{moves};
+    generate(b, kind, list);
+    return list.count;
+}
+
+int tbCaptureChildren(const TbBoard& b, TbBoard* children) {
+    ChildList list{children};
+    generate(b, TbMoves::Captures, list);
+    return list.count;
 }
 
 bool tbIsCheckmate(const TbBoard& b) {

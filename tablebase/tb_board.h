@@ -45,5 +45,10 @@ enum class TbMoves { All, Captures, EnPassant };
 // passant, promotions to all four pieces); returns their count.
 int tbLegalMoves(const TbBoard& b, TbMoves kind, TbMove* list);
 
+// The positions after every legal capture but en passant (promotions to all
+// four pieces); returns their count. children needs TbCaptureCapacity.
+constexpr int TbCaptureCapacity = 64;  // 7 pieces allow at most 36 captures
+int tbCaptureChildren(const TbBoard& b, TbBoard* children);
+
 // True when the side to move has no legal move and is in check.
 bool tbIsCheckmate(const TbBoard& b);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct TbFileView {
     const uint8_t* data;
@@ -19,8 +20,9 @@ struct TbFileView {
     // read as zero (a block's last code may end in the final bytes).
     uint64_t beBytes(uint64_t offset, int bytes) const {
         uint64_t v = 0;
-        if (holds(offset, bytes)) {
-            for (int i = 0; i < bytes; ++i) v = v << 8 | data[offset + i];
+        if (holds(offset, 8)) {
+            std::memcpy(&v, data + offset, 8);
+            return __builtin_bswap64(v) >> (64 - 8 * bytes);
         } else {
             for (int i = 0; i < bytes; ++i) v = v << 8 | (offset + i < size ? data[offset + i] : 0);
         }

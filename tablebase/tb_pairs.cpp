@@ -68,8 +68,9 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
 bool buildBases(const TbFileView& f, TbPairs& d) {
     const int h = d.maxLength - d.minLength + 1;
     d.base[h - 1] = 0;
+    for (int i = 0; i < h; ++i) d.lowest[i] = f.u16le(d.lowestSymbol + 2 * i);
     for (int i = h - 2; i >= 0; --i) {
-        const uint64_t low = f.u16le(d.lowestSymbol + 2 * i), next = f.u16le(d.lowestSymbol + 2 * i + 2);
+        const uint64_t low = d.lowest[i], next = d.lowest[i + 1];
         if (d.base[i + 1] + low < next) return false;
         d.base[i] = (d.base[i + 1] + low - next) / 2;
     }
@@ -78,35 +79,45 @@ bool buildBases(const TbFileView& f, TbPairs& d) {
         if (d.base[i] >= (uint64_t(1) << length)) return false;
         d.base[i] <<= 64 - length;
     }
+    // The search for a code's length starts where the window's top byte
+    // allows, past the lengths whose first code lies above every window with it.
+    for (int top = 255, i = 0; top >= 0; --top) {
+        const uint64_t highest = (uint64_t(top) << 56) | ((uint64_t(1) << 56) - 1);
+        while (highest < d.base[i]) ++i;
+        d.firstLength[top] = uint8_t(i);
+    }
     return true;
 }
 
-// Reads one code from the window; the symbol, or TbDamaged.
+// Reads the codes of one block from a 64-bit window. Checked, every symbol
+// is tested against the dictionary and the block's bits; a block that passed
+// once decodes the same way again, so later reads skip the tests.
+template <bool Checked>
 struct CodeReader {
     const TbPairs& d;
     const TbFileView& file;
-    uint64_t next;        // file offset of the next 32 bits to load
-    uint64_t code;        // the window, left-aligned
-    int emptyBits = 0;    // bits consumed since the last load
+    uint64_t next;      // file offset of the next 32 bits to load
+    uint64_t code;      // the window, left-aligned
+    int emptyBits = 0;  // bits consumed since the last load
     uint64_t usedBits = 0;
-    uint64_t blockBitCount;
 
     CodeReader(const TbPairs& pairs, const TbFileView& f, uint64_t block)
         : d(pairs), file(f), next(pairs.dataStart + (block << pairs.blockBits) + 8),
-          code(f.beBytes(pairs.dataStart + (block << pairs.blockBits), 8)),
-          blockBitCount(uint64_t(8) << pairs.blockBits) {}
+          code(f.beBytes(pairs.dataStart + (block << pairs.blockBits), 8)) {}
 
+    // The next symbol and its code length, or TbDamaged.
     int symbol(int& length) const {
-        int l = d.minLength;
-        while (code < d.base[l - d.minLength]) ++l;  // the last base is 0: stops by maxLength
-        const uint64_t s = f16(l) + ((code - d.base[l - d.minLength]) >> (64 - l));
-        length = l;
-        if (s >= d.symbolCount || usedBits + l > blockBitCount) return TbDamaged;
+        int i = d.firstLength[code >> 56];
+        while (code < d.base[i]) ++i;  // the last base is 0: stops by maxLength
+        length = d.minLength + i;
+        const uint64_t s = d.lowest[i] + ((code - d.base[i]) >> (64 - length));
+        if constexpr (Checked) {
+            if (s >= d.symbolCount || usedBits + length > (uint64_t(8) << d.blockBits)) return TbDamaged;
+        }
         return int(s);
     }
-    uint64_t f16(int l) const { return file.u16le(d.lowestSymbol + 2 * uint64_t(l - d.minLength)); }
     void consume(int length) {
-        usedBits += length;
+        if constexpr (Checked) usedBits += length;
         code <<= length;
         emptyBits += length;
         if (emptyBits >= 32) {
@@ -119,7 +130,7 @@ struct CodeReader {
 
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
     const uint64_t values = uint64_t(file.u16le(d.sizeTable + 2 * uint64_t(block))) + 1;
-    CodeReader reader(d, file, block);
+    CodeReader<true> reader(d, file, block);
     uint64_t seen = 0;
     while (seen < values) {
         int length;
@@ -209,14 +220,14 @@ int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx) {
         if (!blockDecodesWhole(d, file, block)) return TbDamaged;
         checked |= bit;
     }
-    CodeReader reader(d, file, block);
+    CodeReader<false> reader(d, file, block);
     int s;
     for (;;) {
         int length;
         s = reader.symbol(length);
-        if (s == TbDamaged) return TbDamaged;
-        if (offset < d.symbolLength[s] + 1) break;
-        offset -= d.symbolLength[s] + 1;
+        const int values = d.symbolLength[s] + 1;
+        if (offset < values) break;
+        offset -= values;
         reader.consume(length);
     }
     // Down the pair tree to the leaf that holds the value.

@@ -28,6 +28,8 @@ struct TbPairs {
     uint64_t sizeTable = 0;
     uint64_t dataStart = 0;
     uint64_t base[33] = {};    // by code length - minLength: the smallest code, left-aligned
+    uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
+    uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
     std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
     std::vector<uint16_t> leafValue;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once

@@ -16,11 +16,12 @@ bool tableWdl(const TbBoard& b, int& wdl) {
         wdl = 0;
         return true;
     }
-    TbEntry* entry = findTableEntry(b);
+    const uint64_t key = materialKey(b, false);
+    TbEntry* entry = findTableEntry(key);
     if (entry == nullptr) return false;
     TbTableFile* table = usableTable(*entry, false);
     if (table == nullptr) return false;
-    const int value = tableValue(*table, entryMaterial(*entry), b, nullptr);
+    const int value = tableValue(*table, entryMaterial(*entry), b, key, nullptr);
     if (value < 0) {
         if (value == TbDamaged) dropDamagedTable(*entry, false);
         return false;
@@ -32,13 +33,11 @@ bool tableWdl(const TbBoard& b, int& wdl) {
 // The captures' alpha-beta over the table value. success: 1 the table's value
 // stands, 2 a capture is the best move (DTZ is then that of a zeroing move).
 bool probeAb(const TbBoard& b, int alpha, int beta, int& value, int& success) {
-    TbMove moves[TbMoveCapacity];
-    const int count = tbLegalMoves(b, TbMoves::Captures, moves);
+    TbBoard children[TbCaptureCapacity];
+    const int count = tbCaptureChildren(b, children);
     for (int i = 0; i < count; ++i) {
-        TbBoard next;
-        tbMakeMove(b, moves[i], next);
         int v, ignored;
-        if (!probeAb(next, -beta, -alpha, v, ignored)) return false;
+        if (!probeAb(children[i], -beta, -alpha, v, ignored)) return false;
         v = -v;
         if (v > alpha) {
             if (v >= beta) {
@@ -109,12 +108,13 @@ bool dtzOf(const TbBoard& b, int& dtz, int depth);
 // the file holds the other side to move only.
 bool dtzFromTable(const TbBoard& b, int wdl, int& dtz, bool& stored) {
     stored = false;
-    TbEntry* entry = findTableEntry(b);
+    const uint64_t key = materialKey(b, false);
+    TbEntry* entry = findTableEntry(key);
     if (entry == nullptr) return false;
     TbTableFile* table = usableTable(*entry, true);
     if (table == nullptr) return false;
     int file = 0;
-    int value = tableValue(*table, entryMaterial(*entry), b, &file);
+    int value = tableValue(*table, entryMaterial(*entry), b, key, &file);
     if (value == TbNotStored) return true;
     if (value < 0) {
         dropDamagedTable(*entry, true);

@@ -158,7 +158,7 @@ TablebaseScan loadTablebases(const char* path, bool report) {
 
 int tablebaseLargest() { return largestPieces; }
 
-TbEntry* findTableEntry(const TbBoard& b) { return lookUp(materialKey(b, false)); }
+TbEntry* findTableEntry(uint64_t key) { return lookUp(key); }
 
 const TbMaterial& entryMaterial(const TbEntry& e) { return e.material; }
 

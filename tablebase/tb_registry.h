@@ -7,9 +7,9 @@
 
 struct TbEntry;
 
-// The entry of the board's material (either colour order); nullptr when no
-// table of it was found.
-TbEntry* findTableEntry(const TbBoard& b);
+// The entry of a material key (either colour order); nullptr when no table
+// of it was found.
+TbEntry* findTableEntry(uint64_t key);
 const TbMaterial& entryMaterial(const TbEntry& e);
 
 // The entry's mapped file of the kind asked for; nullptr when there is none,

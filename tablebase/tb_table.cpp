@@ -210,8 +210,15 @@ bool openTableFile(const char* path, bool dtz, const TbMaterial& m, TbTableFile&
     } else {
         ok = readLayout(t, m, why);
     }
-    if (!ok) closeTableFile(t);
-    return ok;
+    if (!ok) {
+        closeTableFile(t);
+        return false;
+    }
+    // The key of the file's white side as White: the first side's counts as
+    // the file lists them, the rest of the material as the other side.
+    const bool nameOrder = std::equal(t.tableWhite + 1, t.tableWhite + 7, m.count[0] + 1);
+    t.tableKey = materialKey(m.count, !nameOrder);
+    return true;
 }
 
 void closeTableFile(TbTableFile& t) {
@@ -221,15 +228,8 @@ void closeTableFile(TbTableFile& t) {
         for (TbPairs& p : file) p = TbPairs{};
 }
 
-int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, int* fileOut) {
-    bool flip;
-    if (m.symmetric) {
-        flip = b.side == Black;
-    } else {
-        flip = false;
-        for (int type = TbPawn; type <= TbQueen; ++type)
-            if (__builtin_popcountll(b.pieces(White, type)) != t.tableWhite[type]) flip = true;
-    }
+int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, uint64_t key, int* fileOut) {
+    const bool flip = m.symmetric ? b.side == Black : key != t.tableKey;
     const int colourFlip = flip ? 8 : 0, squareFlip = flip ? 56 : 0;
     const int side = b.side ^ int(flip);
     int squares[TbMaxPieces];

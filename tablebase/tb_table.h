@@ -34,6 +34,7 @@ struct TbTableFile {
     int files = 1;  // leading-pawn files (4 with pawns)
     int sides = 1;  // sides to move stored (WDL: 2 unless the material is symmetric)
     uint8_t tableWhite[7] = {};  // counts of the side the file calls white
+    uint64_t tableKey = 0;       // the material key with that side as White
     TbEncoding encoding[4][2];
     TbPairs pairs[4][2];
     uint8_t dtzFlags[4] = {};
@@ -50,5 +51,6 @@ bool openTableFile(const char* path, bool dtz, const TbMaterial& m, TbTableFile&
 void closeTableFile(TbTableFile& t);
 
 // The stored value of the position (WDL: 0..4; DTZ: the count before its map
-// scaling, with the leading file in *file), TbNotStored, or TbDamaged.
-int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, int* file);
+// scaling, with the leading file in *file), TbNotStored, or TbDamaged; key
+// is the board's material key.
+int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, uint64_t key, int* file);
