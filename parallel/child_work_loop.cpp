@@ -104,6 +104,7 @@ void join(SplitPoint& split, int index, int k) {
         v = currentState->side == White ? searchSplitMove<White>(entry, pvNode, alpha, beta)
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
+        publishChildTablebaseHits();
         atomicExchange(own.busy, 0);
         enterChildPhase(ChildPhase::Spinning);
         // Read without the lock: a count, which a node prepared anew meanwhile may blur.
@@ -113,6 +114,8 @@ void join(SplitPoint& split, int index, int k) {
     }
 
     enterChildPhase(ChildPhase::Spinning);
+    // Before the result: a master that has it counts these probes too.
+    publishChildTablebaseHits();
     lockSplitPoint(split);
     atomicExchange(own.busy, 0);
     if (takeBit(own.signals, SignalStop)) {
@@ -189,7 +192,6 @@ void childWorkLoop() {
     lockSplitPoint(split);
     if (stillJoinable(split, bestK)) join(split, bestIndex, bestK);
     else unlockSplitPoint(split);
-    publishChildTablebaseHits();
     // Step 9: a stop that came meanwhile is consumed.
     takeBit(own.signals, SignalStop);
 }

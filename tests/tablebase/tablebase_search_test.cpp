@@ -97,7 +97,7 @@ TEST_F(TablebaseSearch, NoProbesWithTheLimitAtZeroOrTheTablesOff) {
     }
 }
 
-TEST(TablebasePaths, SeveralFoldersSpacesTwiceAndEmpty) {
+TEST(TablebasePathsOverPipes, SeveralFoldersSpacesTwiceAndEmpty) {
     EngineProcess engine;
     ASSERT_TRUE(engine.readLine().has_value());
     ScratchFolder spaced("tolm tables with spaces");
@@ -121,7 +121,7 @@ TEST(TablebasePaths, SeveralFoldersSpacesTwiceAndEmpty) {
     }
 }
 
-TEST(TablebasePaths, ANewPathWaitsForTheEndOfTheSearch) {
+TEST(TablebasePathsOverPipes, ANewPathWaitsForTheEndOfTheSearch) {
     EngineProcess engine;
     ASSERT_TRUE(engine.readLine().has_value());
     engine.send("position fen 8/8/8/4k3/8/8/3RK3/8 b - - 0 1");
@@ -145,14 +145,20 @@ protected:
 };
 
 TEST_F(TablebaseChildren, TheirProbesShowInTbhits) {
-    // Rooks and pawns to trade: many lines reach the tables after a capture.
-    engine.send("position fen 8/5k2/3p4/3P2r1/8/2R2K2/8/8 w - - 0 1");
-    const std::vector<std::string> lines = search(engine, "go depth 16");
-    expectTbhitsWithNodes(lines);
-    const long long total = infoNumber(*finalInfoLine(lines), "tbhits").value_or(0);
-    long long children = 0;
-    for (const std::string& line : engine.exchange("counters"))
-        if (startsWith(line, "counters slot 1 ")) children = infoNumber("info " + line, "tbhits").value_or(0);
+    // A child at idle priority on a loaded machine may not join at all in one
+    // short search: searches are repeated, the hash cleared, until one has.
+    long long total = 0, children = 0;
+    for (int attempt = 0; attempt < 20 && children == 0; ++attempt) {
+        engine.send("ucinewgame");
+        // Rooks and pawns to trade: many lines reach the tables after a capture.
+        engine.send("position fen 8/5k2/3p4/3P2r1/8/2R2K2/8/8 w - - 0 1");
+        const std::vector<std::string> lines = search(engine, "go depth 16");
+        expectTbhitsWithNodes(lines);
+        total = infoNumber(*finalInfoLine(lines), "tbhits").value_or(0);
+        // The child's count since it started: only its probes of this search, while it is 0 before.
+        for (const std::string& line : engine.exchange("counters"))
+            if (startsWith(line, "counters slot 1 ")) children = infoNumber("info " + line, "tbhits").value_or(0);
+    }
     EXPECT_GT(children, 0);
     EXPECT_GE(total, children);
 }
