@@ -84,6 +84,30 @@ TEST_F(TablebaseSearch, InfoLinesHaveALegalPvAndTheWinsScore) {
     EXPECT_GT(infoNumber(*finalInfoLine(lines), "tbhits").value_or(0), 0);
 }
 
+TEST_F(TablebaseSearch, TheRootsOwnFiftyCountDecidesWhetherAWinStillConverts) {
+    // Mate in 15 plies, after shuffling that leaves the count at 80 (a win) or 88 (the count reaches
+    // 100 first: drawn by the rule, shown as the cursed win it is, and won with the rule off).
+    struct Case {
+        int shuffles;
+        const char* rule50;
+        InfoScore score;
+    };
+    const Case cases[] = {{20, "true", {"cp", 29900}}, {22, "true", {"cp", 1}}, {22, "false", {"cp", 29900}}};
+    for (const Case& c : cases) {
+        engine.exchange(std::string("setoption name Syzygy50MoveRule value ") + c.rule50);
+        std::string moves;
+        for (int i = 0; i < c.shuffles; ++i) moves += " a7a6 d3d2 a6a7 d2d3";
+        engine.send("ucinewgame");
+        engine.send("position fen 1Q6/K7/8/8/8/3k4/8/8 w - - 0 1 moves" + moves);
+        const std::vector<std::string> lines = search(engine, "go depth 6");
+        const std::optional<std::string> final = finalInfoLine(lines);
+        ASSERT_TRUE(final.has_value()) << c.shuffles;
+        const std::optional<InfoScore> score = infoScore(*final);
+        ASSERT_TRUE(score.has_value()) << *final;
+        EXPECT_TRUE(*score == c.score || (c.score.value > 1 && score->kind == "mate")) << c.shuffles << " " << *final;
+    }
+}
+
 TEST_F(TablebaseSearch, NoProbesWithTheLimitAtZeroOrTheTablesOff) {
     engine.send("position fen 8/8/8/4k3/8/2n5/3RK3/8 w - - 0 1");
     EXPECT_GT(infoNumber(*finalInfoLine(search(engine, "go depth 8")), "tbhits").value_or(0), 0);
