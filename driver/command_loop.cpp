@@ -16,7 +16,7 @@
 //   "position"    sets the position                            (letters)
 //   "go"          runs a search until it ends or waits for "stop" (letters)
 //   "setoption"   an option; Hash, Threads and Large memory pages restart the
-//                 engine                (letters; search; those three and Clear Hash held)
+//                 engine   (letters; search; those three, Clear Hash and SyzygyPath held)
 //   "stop"        ends the search; a waiting search writes its bestmove (search)
 //   "ponderhit"   the ponder search becomes a timed one                (search)
 //   "quit"        ends the engine, exit code 0                         (search)
@@ -24,7 +24,8 @@
 // Not advertised, for people and tests: "d" (board, FEN, key), "bench" (the
 // fixed-depth run whose node count is the search's signature), "eval" (static
 // evaluation and material entry), "perft N" (leaf counts per root move; letters),
-// "counters" (what the parallel search did since the start, for the tools).
+// "counters" (what the parallel search did since the start, for the tools),
+// "probe" (the tablebases' result for the position and each legal move).
 // "isready", "go", "epd", "bench" and "counters" first make the hash memory and
 // launch the children where a start or restart has not yet done so.
 #include "driver/command_loop.h"
@@ -39,6 +40,7 @@
 #include "driver/held_commands.h"
 #include "driver/options.h"
 #include "driver/perft.h"
+#include "driver/probe_command.h"
 #include "driver/position_command.h"
 #include "driver/report.h"
 #include "driver/search_set_up.h"
@@ -92,6 +94,10 @@ void writeUciReply() {
     writeOutput("option name Aspiration window type check default true\n");
     writeOutput("option name Large memory pages type check default true\n");
     writeOutput("option name UCI_Chess960 type check default false\n");
+    writeOutput("option name SyzygyPath type string default <empty>\n");
+    writeOutput("option name SyzygyProbeDepth type spin min 1 max 100 default 1\n");
+    writeOutput("option name Syzygy50MoveRule type check default true\n");
+    writeOutput("option name SyzygyProbeLimit type spin min 0 max 7 default 7\n");
     writeOutput("uciok\n");
 }
 
@@ -135,6 +141,8 @@ void processCommand() {
         evalCommand();
     } else if (lineStartsWith("perft")) {
         perftCommand(commandLine);
+    } else if (lineIs("probe")) {
+        probeCommand();
     }
 }
 

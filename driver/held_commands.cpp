@@ -3,13 +3,18 @@
 // order does not matter: a reset clears, the options set values.
 #include "driver/held_commands.h"
 
+#include <string>
+
 #include "driver/engine_state.h"
+#include "driver/tablebase_options.h"
 
 namespace {
 
 struct HeldCommands {
     bool reset = false;
     RestartingOptions options;
+    bool tablebasePath = false;
+    std::string path;  // the last SyzygyPath asked for
 };
 HeldCommands held;
 
@@ -23,6 +28,11 @@ void holdRestartingOptions(const RestartingOptions& asked) {
     if (asked.largePages) held.options.largePages = asked.largePages;
 }
 
+void holdTablebasePath(const char* path) {
+    held.tablebasePath = true;
+    held.path = path;
+}
+
 void applyHeldCommands() {
     const HeldCommands h = held;
     held = HeldCommands{};
@@ -30,5 +40,6 @@ void applyHeldCommands() {
         stopRequested = false;
         newGameReset(true);
     }
+    if (h.tablebasePath) setTablebasePath(h.path.c_str());
     changeRestartingOptions(h.options);
 }

@@ -13,6 +13,7 @@
 #include "driver/engine_state.h"
 #include "driver/held_commands.h"
 #include "driver/restarting_options.h"
+#include "driver/tablebase_options.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
 
@@ -80,6 +81,8 @@ void setOptionCommand(const char* line, bool underSearch) {
         asked.largePages = valueIsTrue(line);
     } else if (beginsWith(name, "Aspiration")) {
         options.aspirationOption = valueIsTrue(line);
+    } else if (beginsWith(name, "Syzygy")) {
+        tablebaseOptionCommand(name, valueText(line), underSearch);
     } else if (beginsWith(name, "UCI_Chess960")) {
         // Read by the next position set-up: the position in force keeps its castling.
         chess960Option = valueIsTrue(line);

@@ -16,7 +16,9 @@
 #include "platform/output.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
+#include "parallel/tablebase_sharing.h"
 #include "search/root_search.h"
+#include "search/tablebase_root.h"
 #include "search/time_control.h"
 
 Move pvLine[65];
@@ -53,9 +55,10 @@ void writeFinalLine() {
     const uint64_t nodes = totalNodes();
     const int64_t ms = searchSummary.timeMs;
     const long long nps = ms > 0 ? static_cast<long long>(nodes * 1000 / static_cast<uint64_t>(ms)) : 0;
-    ScoreText s = scoreText(bestScore);
-    writeOutput("info %stime %lld nodes %llu nps %lld score %s%d\n", depths, static_cast<long long>(ms),
-                static_cast<unsigned long long>(nodes), nps, s.prefix, s.value);
+    ScoreText s = scoreText(shownScore(bestScore));
+    writeOutput("info %stime %lld nodes %llu nps %lld tbhits %llu score %s%d\n", depths, static_cast<long long>(ms),
+                static_cast<unsigned long long>(nodes), nps, static_cast<unsigned long long>(searchTablebaseHits()),
+                s.prefix, s.value);
 }
 
 // The tables are shared hints: a stored move is made only when it is legal here.
@@ -131,11 +134,14 @@ void reportLine(int depth, int alpha, int beta, int score) {
     readPv(first);
     char text[64 * 6 + 8];
     pvText(pvLine, text, sizeof text);
-    ScoreText s = scoreText(score);
-    const char* bound = score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
-    writeOutput("info depth %d seldepth %d score %s%d%s nodes %llu nps %lld pv %s\n", depth, sel, s.prefix,
-                s.value, bound, static_cast<unsigned long long>(totalNodes()),
-                static_cast<long long>(nodesPerSecond()), text);
+    // The tables' result at their root is exact, whatever window the search had.
+    const int shown = shownScore(score);
+    ScoreText s = scoreText(shown);
+    const char* bound = shown != score ? "" : score >= beta ? " lowerbound" : score <= alpha ? " upperbound" : "";
+    writeOutput("info depth %d seldepth %d score %s%d%s nodes %llu nps %lld tbhits %llu pv %s\n", depth, sel,
+                s.prefix, s.value, bound, static_cast<unsigned long long>(totalNodes()),
+                static_cast<long long>(nodesPerSecond()), static_cast<unsigned long long>(searchTablebaseHits()),
+                text);
 }
 
 void reportMultiPv(int depth, int last) {
@@ -148,10 +154,11 @@ void reportMultiPv(int depth, int last) {
         readPv(move);
         char text[64 * 6 + 8];
         pvText(pvLine, text, sizeof text);
-        ScoreText s = scoreText(score);
-        writeOutput("info multipv %d depth %d score %s%d nodes %llu nps %lld pv %s\n", i + 1,
-                    i > last ? depth - 1 : depth, s.prefix, s.value,
-                    static_cast<unsigned long long>(totalNodes()), static_cast<long long>(nodesPerSecond()), text);
+        ScoreText s = scoreText(shownScore(score));
+        writeOutput("info multipv %d depth %d score %s%d nodes %llu nps %lld tbhits %llu pv %s\n", i + 1,
+                    i > last ? depth - 1 : depth, s.prefix, s.value, static_cast<unsigned long long>(totalNodes()),
+                    static_cast<long long>(nodesPerSecond()), static_cast<unsigned long long>(searchTablebaseHits()),
+                    text);
     }
 }
 

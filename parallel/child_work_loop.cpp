@@ -11,6 +11,7 @@
 #include "parallel/process_model.h"
 #include "parallel/split_point.h"
 #include "parallel/split_search.h"
+#include "parallel/tablebase_sharing.h"
 #include "platform/atomics.h"
 #include "platform/child_process.h"
 #include "platform/process.h"
@@ -107,6 +108,7 @@ void join(SplitPoint& split, int index, int k) {
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
         publishNodes();
+        publishChildTablebaseHits();
         atomicExchange(own.busy, 0);
         enterChildPhase(ChildPhase::Spinning);
         // Read without the lock: a count, which a node prepared anew meanwhile may blur.
@@ -118,6 +120,8 @@ void join(SplitPoint& split, int index, int k) {
     // Every node of the join counts before the master can see its result.
     publishNodes();
     enterChildPhase(ChildPhase::Spinning);
+    // Before the result: a master that has it counts these probes too.
+    publishChildTablebaseHits();
     lockSplitPoint(split);
     atomicExchange(own.busy, 0);
     if (takeBit(own.signals, SignalStop)) {
@@ -148,6 +152,7 @@ void childWorkLoop() {
     // starts a search); the time-out brings the parent check round again.
     if (!masterBusy()) {
         if (enterChildPhase(ChildPhase::Idle)) publishChildCounters();
+        followMasterTablebases();
         // Idle: a sleep of up to a second per pass, so the parent is asked each time.
         endWithoutMaster();
         waitWhileEqual(&slotOf(0).busy, 0, 1000);
@@ -197,6 +202,8 @@ void childWorkLoop() {
         return;
     }
     SplitPoint& split = master.splitPoints[bestIndex];
+    // The master's tables and their settings before the join: a change loads here, never under a lock.
+    followMasterTablebases();
     if (!stillJoinable(split, bestK) || loadRelaxed(split.lock) != 0) return;
     lockSplitPoint(split);
     if (stillJoinable(split, bestK)) join(split, bestIndex, bestK);

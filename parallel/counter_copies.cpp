@@ -66,8 +66,9 @@ void writeParallelCounters() {
         const ParallelCounters c = readCounters(slotOf(slot).counters);
         writeOutput("counters slot %d serial %" PRIu64 " joins %" PRIu64 " stopped %" PRIu64 " stoppednodes %" PRIu64
                     " takenbacknodes %" PRIu64 " joinedns %" PRIu64 " spinningns %" PRIu64 " idlens %" PRIu64
-                    " busycpums %" PRIu64 " lockwaits %" PRIu64 " lockwaitns %" PRIu64 "\n",
+                    " busycpums %" PRIu64 " lockwaits %" PRIu64 " lockwaitns %" PRIu64 " tbhits %" PRIu64 "\n",
                     slot, c.serial, c.joins, c.stoppedJoins, c.stoppedNodes, c.takenBackNodes, c.joinedNs,
-                    c.spinningNs, c.idleNs, c.busyCpuMs, c.lockWaits, c.lockWaitNs);
+                    c.spinningNs, c.idleNs, c.busyCpuMs, c.lockWaits, c.lockWaitNs,
+                    loadRelaxed(sharedArea->tablebases.hits[slot]));
     }
 }

@@ -92,6 +92,21 @@ struct ProcessSlot {
     alignas(CacheLine) ParallelCounters counters;
 };
 
+// The master's tablebase settings for its children, and their probe counts.
+// The master writes the settings only with generation odd and makes it even
+// again when done; a child copies them when the even generation differs from
+// its own and keeps the copy only if the generation is still the same after.
+constexpr int TablebasePathCapacity = 4096;
+struct TablebaseControl {
+    alignas(CacheLine) uint32_t generation;
+    int32_t probeDepth;  // SyzygyProbeDepth in plies
+    int32_t probeLimit;
+    int32_t rule50;
+    char path[TablebasePathCapacity];
+    // Each child's probes since it started, added after each join.
+    alignas(CacheLine) uint64_t hits[MaxProcesses];
+};
+
 struct SharedControlArea {
     alignas(CacheLine) uint32_t sharedHashEntries;
     uint32_t sharedProcessCount;
@@ -103,6 +118,7 @@ struct SharedControlArea {
     int32_t allowedCount;
     int32_t pinProcesses;
     int32_t allowedList[256];
+    TablebaseControl tablebases;
 };
 
 static_assert(sizeof(SplitEntry) == 12);

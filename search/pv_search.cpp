@@ -15,6 +15,7 @@
 #include "search/search.h"
 #include "search/search_poll.h"
 #include "search/singular_test.h"
+#include "search/tablebase_probe.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int pvSearch(int alpha, int beta, int depth, uint32_t flags) {
         return s->evaluation;
     }
     if (drawnByRule()) return 0;
+    if (TablebaseResult tb; probeNode(depth, ply, tb) && tablebaseDecidesFull(alpha, beta, depth, tb)) return tb.value;
 
     s->hashMove = 0;
     Move hint = 0;

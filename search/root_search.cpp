@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "parallel/parallel_counters.h"
 #include "parallel/process_model.h"
+#include "parallel/tablebase_sharing.h"
 #include "platform/clock.h"
 #include "search/hash_table.h"
 #include "search/node_rules.h"
@@ -21,6 +22,7 @@
 #include "search/search_control.h"
 #include "search/search_poll.h"
 #include "search/singular_test.h"
+#include "search/tablebase_root.h"
 #include "search/time_control.h"
 
 RootMove rootMoves[RootMoveCapacity + 1];
@@ -245,6 +247,7 @@ void clearRootBookkeeping() {
     lastIterationDepth = DepthLimit;
     rootMoveCount = 0;
     rootMoves[0] = {};
+    rootTablebase = {};
 }
 
 template <int Us>
@@ -273,6 +276,8 @@ void rootMoveList() {
         if (kept > 0) count = kept;
         else limits.searchMovesActive = false;
     }
+    // In the tables, only the moves that keep the best result are searched.
+    count = keepTablebaseRootMoves(moves, count);
     for (int i = 1; i < count; ++i) {
         if (moves[i] == hashMove) {
             std::rotate(moves, moves + i, moves + i + 1);
@@ -553,6 +558,7 @@ void iterativeDeepening() {
     int64_t estimate = 0;
     nodeCount = 0;
     lastPollNodes = 0;
+    startTablebaseHitCount();
     runningRootReSearch = {};
     searchSummary = {};
     iterationReach = 0;

@@ -15,6 +15,7 @@
 #include "search/node_rules.h"
 #include "search/search.h"
 #include "search/singular_test.h"
+#include "search/tablebase_probe.h"
 
 uint64_t lastPollNodes = 0;
 
@@ -205,6 +206,9 @@ int scoutSearch(int beta, int depth, uint32_t flags) {
     if (depth <= 1) return qSearch<Us>(beta - 1, beta, 1, flags);
 
     if (int value; decidedOnEntry(beta, ply, flags, value)) return value;
+    // Not after a null move (no CheckDraws): its count of 0 comes from no capture or pawn move.
+    if (TablebaseResult tb; (flags & CheckDraws) && probeNode(depth, ply, tb) && tablebaseDecidesNull(beta, depth, tb))
+        return tb.value;
     if (flags & Evaluate) evaluate();
 
     if (inCheck<Us>()) return evasionSearch<Us>(beta, depth, flags & ~EntryTests);

@@ -41,3 +41,17 @@ bool probeDtz(int& dtz);
 
 // Probes made by this process since it started (for "tbhits").
 extern uint64_t tablebaseHits;
+
+// One legal move of the global position with what the tables say of it.
+struct TablebaseRootMove {
+    uint16_t move;  // the engine's move code
+    int wdl;        // the mover's result after it (WdlResult)
+    int dtz;        // DTZ of the position after the move, for the side to move there
+    bool dtzKnown;  // false when the DTZ table is missing or damaged: rank by wdl alone
+    bool mates;     // the move checkmates (its dtz is then -1)
+};
+
+// Every legal move of the global position with its result; the count, or -1
+// when the position cannot be probed (the same conditions as probeWdl, or a
+// WDL table after some move missing). list needs room for 256 moves.
+int probeRootMoves(TablebaseRootMove* list);

@@ -7,6 +7,11 @@
 // same number of nodes (a speed change must not change the tree).
 //
 //   speed_compare --old PATH [--new PATH] [--rounds R] [--depth N] [--no-bench] [--no-depth]
+//                 [--new-option NAME=VALUE]
+//
+// --new-option gives the new binary that option before its work (both then run
+// the bench inside the command loop, as the option needs): the old and the new
+// may be the same binary, to measure what the option costs.
 
 #include <sys/resource.h>
 
@@ -73,14 +78,33 @@ bool runBench(const std::string& path, Run& run) {
     return true;
 }
 
+// The bench inside the command loop of a one-process engine, after the option
+// line (none when empty).
+bool runBenchInLoop(const std::string& path, const std::string& option, Run& run) {
+    const double cpuBefore = childrenCpuMs();
+    EngineProcess engine({}, path);
+    if (!option.empty()) engine.send(option);
+    engine.send("bench");
+    auto timeLine = engine.expect("Total time (ms):", LongWaitMs);
+    auto nodesLine = engine.expect("Nodes searched:", LongWaitMs);
+    if (!timeLine || !nodesLine) return false;
+    run.ms = static_cast<double>(numberAfter(*timeLine, ":"));
+    run.nodes = numberAfter(*nodesLine, ":");
+    engine.send("quit");
+    if (!engine.waitExit()) return false;
+    run.cpuMs = childrenCpuMs() - cpuBefore;
+    return true;
+}
+
 // Time from the go line to the bestmove line, with the tables cleared first.
-bool runDepth(const std::string& path, const char* position, int depth, Run& run) {
+bool runDepth(const std::string& path, const std::string& option, const char* position, int depth, Run& run) {
     const double cpuBefore = childrenCpuMs();
     EngineProcess engine({}, path);
     engine.send("uci");
     // The one-process search with the hash size of the bench.
     engine.send("setoption name Threads value 1");
     engine.send("setoption name Hash value 16");
+    if (!option.empty()) engine.send(option);
     engine.send("ucinewgame");
     engine.send(std::string("position ") + position);
     engine.send("isready");
@@ -126,6 +150,7 @@ int main(int argc, char** argv) {
     std::string oldPath, newPath = TOLM_BINARY;
     int rounds = 5, depth = 16;
     bool bench = true, depthRuns = true;
+    std::string newOption;  // a setoption line for the new binary
     ToolFlags("speed_compare", "Nodes per second of two engine programs on the same work, run in turns.")
         .engine(oldPath, "--old", "the engine program to compare against (required)")
         .engine(newPath, "--new", "the engine program measured (this build's tolm)")
@@ -133,6 +158,14 @@ int main(int argc, char** argv) {
         .number("--depth", "N", "the depth of the \"go depth\" searches (16)", depth, 1)
         .toggle("--no-bench", "leave out the built-in bench", bench, false)
         .toggle("--no-depth", "leave out the \"go depth\" searches", depthRuns, false)
+        .value("--new-option", "NAME=VALUE", "an option the new program gets first (what it costs)",
+               [&newOption](const char* v) {
+                   const std::string text = v;
+                   const size_t equals = text.find('=');
+                   if (equals == std::string::npos || equals == 0) return false;
+                   newOption = "setoption name " + text.substr(0, equals) + " value " + text.substr(equals + 1);
+                   return true;
+               })
         .read(argc, argv);
     if (oldPath.empty()) {
         std::fprintf(stderr, "speed_compare: --old PATH is required\n");
@@ -162,7 +195,7 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool isNew = (turn == 0) == newFirst;
             const std::string& path = isNew ? newPath : oldPath;
-            if (!run(path, r[isNew])) {
+            if (!run(path, isNew ? newOption : std::string(), r[isNew])) {
                 std::fprintf(stderr, "speed_compare: a run of %s failed\n", path.c_str());
                 std::exit(1);
             }
@@ -177,12 +210,20 @@ int main(int argc, char** argv) {
         }
     };
     for (int round = 0; round < rounds; ++round) {
-        if (bench) runPair([](const std::string& path, Run& r) { return runBench(path, r); }, benchSeries, nullptr);
+        if (bench)
+            runPair(
+                [&](const std::string& path, const std::string& option, Run& r) {
+                    return newOption.empty() ? runBench(path, r) : runBenchInLoop(path, option, r);
+                },
+                benchSeries, nullptr);
         if (depthRuns) {
             Run totals[2];
             for (size_t p = 0; p < positionCount; ++p)
-                runPair([&](const std::string& path, Run& r) { return runDepth(path, DepthPositions[p], depth, r); },
-                        depthSeries[p], totals);
+                runPair(
+                    [&](const std::string& path, const std::string& option, Run& r) {
+                        return runDepth(path, option, DepthPositions[p], depth, r);
+                    },
+                    depthSeries[p], totals);
             record(depthTotal, false, totals[0]);
             record(depthTotal, true, totals[1]);
             depthTotal.pairRatios.push_back(totals[0].nps() > 0 ? totals[1].nps() / totals[0].nps() : 0);
@@ -190,9 +231,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    std::printf("old: %s\nnew: %s\nmedians over %d rounds, depth %d: nodes per second new/old by the clock "
+    std::printf("old: %s\nnew: %s%s%s\nmedians over %d rounds, depth %d: nodes per second new/old by the clock "
                 "(ratio), by processor time (cpu), and of back-to-back pairs (paired)\n",
-                oldPath.c_str(), newPath.c_str(), rounds, depth);
+                oldPath.c_str(), newPath.c_str(), newOption.empty() ? "" : " with ", newOption.c_str(), rounds, depth);
     if (bench) report(benchSeries);
     if (depthRuns) {
         for (const Series& s : depthSeries) report(s);

@@ -90,6 +90,10 @@ TEST_F(Uci, HandshakeLineByLine) {
         "option name Aspiration window type check default true",
         "option name Large memory pages type check default true",
         "option name UCI_Chess960 type check default false",
+        "option name SyzygyPath type string default <empty>",
+        "option name SyzygyProbeDepth type spin min 1 max 100 default 1",
+        "option name Syzygy50MoveRule type check default true",
+        "option name SyzygyProbeLimit type spin min 0 max 7 default 7",
         "uciok",
     };
     // Each line must arrive while the pipe stays open: nothing waits in a buffer.

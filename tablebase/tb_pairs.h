@@ -1,0 +1,52 @@
+// The compressed value streams of the table files: blocks of canonical
+// Huffman codes over a dictionary of symbol pairs, found through an index of
+// every 2^indexBits positions and a table of values per block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tablebase/tb_file_reader.h"
+
+constexpr int TbDamaged = -1;
+
+struct TbPairs {
+    uint8_t flags = 0;  // the stream's first byte (DTZ tables keep their flags there)
+    bool constant = false;
+    uint16_t constantValue = 0;
+    uint8_t blockBits = 0;
+    uint8_t indexBits = 0;
+    uint8_t minLength = 0;
+    uint8_t maxLength = 0;
+    uint16_t symbolCount = 0;
+    uint32_t dataBlocks = 0;   // blocks of compressed data
+    uint32_t sizedBlocks = 0;  // entries in the block-size table (a few more than dataBlocks)
+    uint64_t tableSize = 0;    // positions covered
+    uint64_t lowestSymbol = 0; // file offsets of the parts
+    uint64_t symbolRecords = 0;
+    uint64_t indexTable = 0;
+    uint64_t sizeTable = 0;
+    uint64_t dataStart = 0;
+    uint64_t base[33] = {};    // by code length - minLength: the smallest code, left-aligned
+    uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
+    uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
+    std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
+    std::vector<uint16_t> leafValue;
+    std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once
+
+    uint64_t indexTableBytes() const;
+    uint64_t sizeTableBytes() const { return constant ? 0 : 2 * uint64_t(sizedBlocks); }
+    uint64_t dataBytes() const { return constant ? 0 : uint64_t(dataBlocks) << blockBits; }
+};
+
+// Reads the stream header at the cursor (its symbol dictionary included);
+// dtz selects the 12-bit leaf values. False when the header does not fit the
+// file or cannot be a valid dictionary.
+bool readPairsHeader(TbCursor& cursor, uint64_t tableSize, bool dtz, TbPairs& d);
+
+// After the three parts are placed: checks that they lie in the file.
+bool pairsFitFile(const TbPairs& d, const TbFileView& file);
+
+// The value at idx: a leaf's value, or TbDamaged when the bytes decode to no
+// valid value (the caller then drops the table).
+int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx);
