@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,9 @@ struct DeepCase {
     const char* name;
     const char* fen;
 };
+
+// The FEN in a failure message and in CTest's list, not the struct's bytes.
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.fen; }
 
 const DeepCase DeepCases[] = {
     // The fuzzer's positions: each side's pawns one step from promotion, pieces behind them.
