@@ -42,6 +42,7 @@ std::vector<std::unique_ptr<TbEntry>> entries;
 std::vector<Slot> slots;
 int largestPieces = 0;
 bool reportFaults = false;
+int filesRefused = 0;
 
 size_t slotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ULL) >> 51) & (SlotCount - 1); }
 
@@ -60,6 +61,7 @@ void insert(uint64_t key, TbEntry* entry) {
 }
 
 void refuse(const std::string& path, const char* why) {
+    ++filesRefused;
     if (reportFaults) writeOutput("info string tablebase file %s refused: %s\n", path.c_str(), why);
 }
 
@@ -135,6 +137,7 @@ void unloadTablebases() {
     entries.clear();
     slots.clear();
     largestPieces = 0;
+    filesRefused = 0;
 }
 
 TablebaseScan loadTablebases(const char* path, bool report) {
@@ -157,6 +160,8 @@ TablebaseScan loadTablebases(const char* path, bool report) {
 }
 
 int tablebaseLargest() { return largestPieces; }
+
+int tbFilesRefused() { return filesRefused; }
 
 TbEntry* findTableEntry(uint64_t key) { return lookUp(key); }
 
@@ -184,5 +189,6 @@ void dropDamagedTable(TbEntry& e, bool dtz) {
     if (e.state[dtz] != TbEntry::Ready) return;
     closeTableFile(*e.table[dtz]);
     e.state[dtz] = TbEntry::Dropped;
+    ++filesRefused;
     if (reportFaults) writeOutput("info string tablebase file %s is damaged: no longer used\n", e.path[dtz].c_str());
 }

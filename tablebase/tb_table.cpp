@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "tablebase/tb_checksum.h"
+
 namespace {
 
 constexpr uint8_t WdlMagic[4] = {0x71, 0xE8, 0x23, 0x5D};
@@ -148,6 +150,8 @@ bool readLayout(TbTableFile& t, const TbMaterial& m, const char*& why) {
 
 }  // namespace
 
+uint64_t tbChecksumLimit = uint64_t(64) << 20;
+
 bool parseTableName(const char* name, int length, TbMaterial& m) {
     m = TbMaterial{};
     int side = 0;
@@ -206,6 +210,9 @@ bool openTableFile(const char* path, bool dtz, const TbMaterial& m, TbTableFile&
         ok = false;
     } else if (t.view.size % 64 != 16) {
         why = "its size does not fit a table";
+        ok = false;
+    } else if (t.view.size <= tbChecksumLimit && !tableChecksumMatches(t.view.data, t.view.size)) {
+        why = "its check sum does not match its bytes";
         ok = false;
     } else {
         ok = readLayout(t, m, why);

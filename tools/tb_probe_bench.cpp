@@ -9,7 +9,10 @@
 // probers in a child process of its own, reporting how each child ended,
 // its answers, failures and results the fixture contradicts.
 //
-//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged]
+// With --sweep FILE, the same for 16 bytes changed at offsets 0, 8, ... 256 of
+// that one file.
+//
+//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,14 +207,19 @@ void inChild(const char* who, Probe probe) {
     if (WIFSIGNALED(status)) std::printf("    %-9s ended by signal %d (%s)\n", who, WTERMSIG(status), strsignal(WTERMSIG(status)));
 }
 
-void damaged(const std::string& tables, const std::vector<Sample>& samples) {
-    const Damage damages[] = {
+void damaged(const std::string& tables, const std::vector<Sample>& samples, const std::string& sweepFile) {
+    std::vector<Damage> sweep;
+    std::vector<std::string> labels;
+    for (int at = 0; at <= 256 && !sweepFile.empty(); at += 8) labels.push_back("16 bytes at " + std::to_string(at));
+    for (size_t i = 0; i < labels.size(); ++i) sweep.push_back(Damage{labels[i].c_str(), sweepFile.c_str(), long(8 * i)});
+    const std::vector<Damage> listed = {
         {"WDL cut to 600 bytes", "KRvKP.rtbw", -600},     {"WDL cut to half", "KPvKP.rtbw", -2},
         {"DTZ cut to 600 bytes", "KQvKR.rtbz", -600},     {"16 bytes at 24", "KQvKR.rtbw", 24},
         {"16 bytes at 40", "KRvKP.rtbw", 40},             {"16 bytes at 20", "KRvKN.rtbw", 20},
         {"16 bytes in the middle", "KQvKR.rtbw", -1},     {"16 bytes in the middle", "KPvKP.rtbw", -1},
         {"16 bytes in the middle", "KRvKP.rtbw", -1},
     };
+    const std::vector<Damage>& damages = sweepFile.empty() ? listed : sweep;
     const fs::path folder = fs::temp_directory_path() / ("tolm-tb-bench-" + std::to_string(getpid()));
     for (const Damage& d : damages) {
         fs::remove_all(folder);
@@ -243,6 +251,7 @@ int main(int argc, char** argv) {
     std::string fixture = std::string(TOLM_TEST_DATA) + "/syzygy-probes.tsv";
     int runs = 7, passes = 20;
     bool damage = false;
+    std::string sweepFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--tables" && i + 1 < argc) tables = argv[++i];
@@ -250,8 +259,9 @@ int main(int argc, char** argv) {
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--passes" && i + 1 < argc) passes = std::max(1, std::atoi(argv[++i]));
         else if (a == "--damaged") damage = true;
+        else if (a == "--sweep" && i + 1 < argc) damage = true, sweepFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged]\n");
+            std::fprintf(stderr, "usage: tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE]\n");
             return 2;
         }
     }
@@ -261,7 +271,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no positions in %s\n", fixture.c_str());
         return 1;
     }
-    if (damage) damaged(tables, samples);
+    if (damage) damaged(tables, samples, sweepFile);
     else speed(tables, samples, runs, passes);
     return 0;
 }
