@@ -221,6 +221,8 @@ void hashCrc256(const uint8_t* s, uint64_t len, uint64_t* result) {
 
 }  // namespace
 
+uint64_t tbChecksumLimit = uint64_t(64) << 20;
+
 bool tableChecksumMatches(const uint8_t* data, uint64_t size) {
     if (size % 64 != 16) return false;
     const uint64_t hashed = size - 16;

@@ -8,3 +8,10 @@
 // True when the file's bytes give the check sum it ends with; false when they
 // do not, or the size leaves no room for one.
 bool tableChecksumMatches(const uint8_t* data, uint64_t size);
+
+// Files up to this size have their check sum verified when first mapped: any
+// changed byte then refuses the file. Hashing runs at some 4 GB/s, so larger
+// files (many of 6 and 7 pieces) rely on the checks of their header and
+// blocks alone.
+// Tests set 0 to reach those checks.
+extern uint64_t tbChecksumLimit;

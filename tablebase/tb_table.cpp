@@ -150,8 +150,6 @@ bool readLayout(TbTableFile& t, const TbMaterial& m, const char*& why) {
 
 }  // namespace
 
-uint64_t tbChecksumLimit = uint64_t(64) << 20;
-
 bool parseTableName(const char* name, int length, TbMaterial& m) {
     m = TbMaterial{};
     int side = 0;

@@ -45,12 +45,6 @@ struct TbTableFile {
 
 constexpr int TbNotStored = -2;  // a DTZ file holds only one side to move
 
-// Files up to this size have their check sum verified when first mapped: any
-// changed byte then refuses the file. Hashing runs at some 4 GB/s, so larger
-// files (6 and 7 pieces) rely on the checks of their header and blocks alone.
-// Tests set 0 to reach those checks.
-extern uint64_t tbChecksumLimit;
-
 // Maps the file and reads its header; on failure the file is unmapped and why
 // names the fault.
 bool openTableFile(const char* path, bool dtz, const TbMaterial& m, TbTableFile& t, const char*& why);

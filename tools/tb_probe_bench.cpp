@@ -10,11 +10,13 @@
 // its answers, failures and results the fixture contradicts.
 //
 // With --sweep FILE, the same for 16 bytes changed at offsets 0, 8, ... 256 of
-// that one file.
+// that one file. --no-checksum has this prober skip the files' check sums,
+// leaving its header and block checks alone (as for files over 64 MB).
 //
-//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE]
+//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE] [--no-checksum]
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "tablebase/tablebase.h"
+#include "tablebase/tb_checksum.h"
 
 #ifdef TOLM_WITH_FATHOM
 #include <tbprobe.h>
@@ -191,9 +194,11 @@ void damageCopy(const fs::path& file, const Damage& d) {
     f.write(bytes, 16);
 }
 
-// Runs probe in a child and says how it ended.
+// Runs probe in a child and says how it ended; a child still probing after
+// the time limit is killed and reported as hanging.
 template <class Probe>
 void inChild(const char* who, Probe probe) {
+    constexpr int LimitSeconds = 30;
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -203,7 +208,16 @@ void inChild(const char* who, Probe probe) {
         _exit(0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto start = Clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() - start > std::chrono::seconds(LimitSeconds)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            std::printf("    %-9s still probing after %d s: killed (a hang)\n", who, LimitSeconds);
+            return;
+        }
+        usleep(10000);
+    }
     if (WIFSIGNALED(status)) std::printf("    %-9s ended by signal %d (%s)\n", who, WTERMSIG(status), strsignal(WTERMSIG(status)));
 }
 
@@ -259,9 +273,10 @@ int main(int argc, char** argv) {
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--passes" && i + 1 < argc) passes = std::max(1, std::atoi(argv[++i]));
         else if (a == "--damaged") damage = true;
+        else if (a == "--no-checksum") tbChecksumLimit = 0;
         else if (a == "--sweep" && i + 1 < argc) damage = true, sweepFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE]\n");
+            std::fprintf(stderr, "usage: tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE] [--no-checksum]\n");
             return 2;
         }
     }

@@ -14,7 +14,7 @@
 
 #include "oracle_positions.h"
 #include "tablebase/tablebase.h"
-#include "tablebase/tb_table.h"
+#include "tablebase/tb_checksum.h"
 #include "tablebase/tb_registry.h"
 
 namespace fs = std::filesystem;
