@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,6 +48,8 @@ const Damage damages[] = {
     {"SixteenBytesInTheBodyPawns", "KPvKP.rtbw", Damage::Overwrite, -1, 16, false},
     {"SixteenBytesInTheBodyDtz", "KRvKP.rtbz", Damage::Overwrite, -1, 16, false},
 };
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name << " (" << d.file << ")"; }
 
 class DamagedFiles : public ::testing::TestWithParam<std::tuple<Damage, bool>> {
 protected:
