@@ -23,7 +23,8 @@ struct TablebaseScan {
 // Replaces the loaded tables with those found in path: folders separated by
 // ':' (';' on Windows). An empty path, or "<empty>", unloads every table and
 // unmaps every file. With report set, each folder that cannot be read and
-// each file refused is named in an "info string" line (children load quietly).
+// each file refused is named in an "info string" line (children load quietly);
+// so is, later, a file refused on its first mapping or dropped as damaged.
 TablebaseScan loadTablebases(const char* path, bool report);
 void unloadTablebases();
 
@@ -33,7 +34,8 @@ int tablebaseLargest();
 // Probes the global position (the board, currentState's side and en-passant
 // square). Castling rights must be gone and the piece count at most
 // tablebaseLargest(). Returns false when the table is missing or damaged.
-// No allocation; the file is mapped on its first probe.
+// A file is mapped, checked and given its decoding tables on the first probe
+// that needs it; probes after that allocate nothing and make no system call.
 bool probeWdl(int& wdl);
 // The signed distance to the next zeroing move, counted as the files give it
 // (the sign of wdl; 0 for a draw), for the side to move.

@@ -98,49 +98,33 @@ void initTbIndexTables() {
     }
 }
 
-bool setUpPieceEncoding(TbEncoding& e, int num, int leading, int order) {
-    for (int i = 0; i < TbMaxPieces; ++i) e.norm[i] = 0, e.factor[i] = 0;
-    e.norm[0] = static_cast<uint8_t>(leading);
-    for (int i = leading; i < num; i += e.norm[i])
-        for (int j = i; j < num && e.pieces[j] == e.pieces[i]; ++j) ++e.norm[i];
-    uint64_t f = 1;
-    int n = 64 - leading;
-    bool leadPlaced = false;
-    for (int i = leading, k = 0; i < num || k == order; ++k) {
-        if (k == order) {
-            e.factor[0] = f;
-            f *= leading == 3 ? LeadTripleSize : KingPairSize;
-            leadPlaced = true;
-        } else {
-            e.factor[i] = f;
-            f *= binomial[e.norm[i]][n];
-            n -= e.norm[i];
-            i += e.norm[i];
-        }
-    }
-    e.size = f;
-    return leadPlaced;
-}
+namespace {
 
-bool setUpPawnEncoding(TbEncoding& e, int num, int leadPawns, int otherPawns, int order, int order2, int file) {
+// The groups of a table and their weights. The leading group (lead pieces,
+// leadSize placements) stands at place order of the index's mixed radix and,
+// when both sides have pawns, the other side's pawns (other of them,
+// otherSize placements) at place order2; equal pieces after them form a
+// group each. False when the orders leave a group unplaced.
+bool weighGroups(TbEncoding& e, int num, int lead, uint64_t leadSize, int order, int other, uint64_t otherSize,
+                 int order2) {
     for (int i = 0; i < TbMaxPieces; ++i) e.norm[i] = 0, e.factor[i] = 0;
-    e.norm[0] = static_cast<uint8_t>(leadPawns);
-    if (otherPawns) e.norm[leadPawns] = static_cast<uint8_t>(otherPawns);
-    for (int i = leadPawns + otherPawns; i < num; i += e.norm[i])
-        for (int j = i; j < num && e.pieces[j] == e.pieces[i]; ++j) ++e.norm[i];
-    if (!otherPawns) order2 = 15;
-    int i = leadPawns + (otherPawns ? otherPawns : 0);
+    e.norm[0] = static_cast<uint8_t>(lead);
+    if (other) e.norm[lead] = static_cast<uint8_t>(other);
+    else order2 = -1;
+    int i = lead + other;
+    for (int g = i; g < num; g += e.norm[g])
+        for (int j = g; j < num && e.pieces[j] == e.pieces[g]; ++j) ++e.norm[g];
     int n = 64 - i;
     uint64_t f = 1;
-    bool leadPlaced = false, otherPlaced = otherPawns == 0;
+    bool leadPlaced = false, otherPlaced = other == 0;
     for (int k = 0; i < num || k == order || k == order2; ++k) {
         if (k == order) {
             e.factor[0] = f;
-            f *= pawnFileSize[leadPawns - 1][file];
+            f *= leadSize;
             leadPlaced = true;
         } else if (k == order2) {
-            e.factor[leadPawns] = f;
-            f *= binomial[otherPawns][48 - leadPawns];
+            e.factor[lead] = f;
+            f *= otherSize;
             otherPlaced = true;
         } else {
             e.factor[i] = f;
@@ -151,6 +135,17 @@ bool setUpPawnEncoding(TbEncoding& e, int num, int leadPawns, int otherPawns, in
     }
     e.size = f;
     return leadPlaced && otherPlaced;
+}
+
+}  // namespace
+
+bool setUpPieceEncoding(TbEncoding& e, int num, int leading, int order) {
+    return weighGroups(e, num, leading, leading == 3 ? LeadTripleSize : KingPairSize, order, 0, 0, -1);
+}
+
+bool setUpPawnEncoding(TbEncoding& e, int num, int leadPawns, int otherPawns, int order, int order2, int file) {
+    return weighGroups(e, num, leadPawns, pawnFileSize[leadPawns - 1][file], order, otherPawns,
+                       binomial[otherPawns][48 - leadPawns], order2);
 }
 
 uint64_t pieceIndex(const TbEncoding& e, int num, int leading, int* sq) {

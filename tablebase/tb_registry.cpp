@@ -42,6 +42,7 @@ std::vector<std::unique_ptr<TbEntry>> entries;
 std::vector<Slot> slots;
 int largestPieces = 0;
 bool reportFaults = false;
+int filesRefused = 0;
 
 size_t slotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ULL) >> 51) & (SlotCount - 1); }
 
@@ -60,6 +61,7 @@ void insert(uint64_t key, TbEntry* entry) {
 }
 
 void refuse(const std::string& path, const char* why) {
+    ++filesRefused;
     if (reportFaults) writeOutput("info string tablebase file %s refused: %s\n", path.c_str(), why);
 }
 
@@ -67,16 +69,12 @@ void refuse(const std::string& path, const char* why) {
 bool plausibleFile(const std::string& path, bool dtz, uint64_t size) {
     if (size == 0) return refuse(path, "the file is empty"), false;
     if (size % 64 != 16) return refuse(path, "its size does not fit a table"), false;
-    const unsigned char wdlMagic[4] = {0x71, 0xE8, 0x23, 0x5D}, dtzMagic[4] = {0xD7, 0x66, 0x0C, 0xA5};
-    unsigned char magic[4] = {};
+    uint8_t magic[4] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return refuse(path, "it cannot be opened"), false;
     const size_t got = std::fread(magic, 1, 4, file);
     std::fclose(file);
-    const unsigned char* expected = dtz ? dtzMagic : wdlMagic;
-    if (got != 4 || magic[0] != expected[0] || magic[1] != expected[1] || magic[2] != expected[2] ||
-        magic[3] != expected[3])
-        return refuse(path, "wrong magic number"), false;
+    if (got != 4 || !hasTableMagic(magic, dtz)) return refuse(path, "wrong magic number"), false;
     return true;
 }
 
@@ -135,6 +133,7 @@ void unloadTablebases() {
     entries.clear();
     slots.clear();
     largestPieces = 0;
+    filesRefused = 0;
 }
 
 TablebaseScan loadTablebases(const char* path, bool report) {
@@ -157,6 +156,8 @@ TablebaseScan loadTablebases(const char* path, bool report) {
 }
 
 int tablebaseLargest() { return largestPieces; }
+
+int tbFilesRefused() { return filesRefused; }
 
 TbEntry* findTableEntry(uint64_t key) { return lookUp(key); }
 
@@ -184,5 +185,6 @@ void dropDamagedTable(TbEntry& e, bool dtz) {
     if (e.state[dtz] != TbEntry::Ready) return;
     closeTableFile(*e.table[dtz]);
     e.state[dtz] = TbEntry::Dropped;
+    ++filesRefused;
     if (reportFaults) writeOutput("info string tablebase file %s is damaged: no longer used\n", e.path[dtz].c_str());
 }

@@ -16,5 +16,8 @@ const TbMaterial& entryMaterial(const TbEntry& e);
 // or it was refused or dropped.
 TbTableFile* usableTable(TbEntry& e, bool dtz);
 
+// Files refused (at the scan or on first mapping) or dropped since the last load.
+int tbFilesRefused();
+
 // A decode found damage: the file is unmapped and never used again this session.
 void dropDamagedTable(TbEntry& e, bool dtz);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "tablebase/tb_checksum.h"
+
 namespace {
 
 constexpr uint8_t WdlMagic[4] = {0x71, 0xE8, 0x23, 0x5D};
@@ -148,6 +150,11 @@ bool readLayout(TbTableFile& t, const TbMaterial& m, const char*& why) {
 
 }  // namespace
 
+bool hasTableMagic(const uint8_t* bytes, bool dtz) {
+    const uint8_t* magic = dtz ? DtzMagic : WdlMagic;
+    return std::equal(magic, magic + 4, bytes);
+}
+
 bool parseTableName(const char* name, int length, TbMaterial& m) {
     m = TbMaterial{};
     int side = 0;
@@ -199,13 +206,15 @@ bool openTableFile(const char* path, bool dtz, const TbMaterial& m, TbTableFile&
     why = "it cannot be mapped";
     if (!mapFile(path, t.mapping)) return false;
     t.view = TbFileView{t.mapping.data, t.mapping.size};
-    const uint8_t* magic = dtz ? DtzMagic : WdlMagic;
     bool ok;
-    if (!t.view.holds(0, 5) || !std::equal(magic, magic + 4, t.view.data)) {
+    if (!t.view.holds(0, 5) || !hasTableMagic(t.view.data, dtz)) {
         why = "wrong magic number";
         ok = false;
     } else if (t.view.size % 64 != 16) {
         why = "its size does not fit a table";
+        ok = false;
+    } else if (t.view.size <= tbChecksumLimit && !tableChecksumMatches(t.view.data, t.view.size)) {
+        why = "its check sum does not match its bytes";
         ok = false;
     } else {
         ok = readLayout(t, m, why);

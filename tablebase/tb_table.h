@@ -21,6 +21,9 @@ struct TbMaterial {
     int otherPawns = 0;
 };
 
+// True when bytes (at least 4) open a table file of the kind.
+bool hasTableMagic(const uint8_t* bytes, bool dtz);
+
 // Reads a table name such as "KQvKR"; false when it is none of at most 7 pieces.
 bool parseTableName(const char* name, int length, TbMaterial& m);
 // The material's key, as either side: lookups try both.

@@ -9,9 +9,14 @@
 // probers in a child process of its own, reporting how each child ended,
 // its answers, failures and results the fixture contradicts.
 //
-//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged]
+// With --sweep FILE, the same for 16 bytes changed at offsets 0, 8, ... 256 of
+// that one file. --no-checksum has this prober skip the files' check sums,
+// leaving its header and block checks alone (as for files over 64 MB).
+//
+//   tb_probe_bench [--tables DIR] [--fixture FILE] [--runs N] [--passes N] [--damaged | --sweep FILE] [--no-checksum]
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "tablebase/tablebase.h"
+#include "tablebase/tb_checksum.h"
 #include "tools/tool_flags.h"
 
 #ifdef TOLM_WITH_FATHOM
@@ -189,9 +195,11 @@ void damageCopy(const fs::path& file, const Damage& d) {
     f.write(bytes, 16);
 }
 
-// Runs probe in a child and says how it ended.
+// Runs probe in a child and says how it ended; a child still probing after
+// the time limit is killed and reported as hanging.
 template <class Probe>
 void inChild(const char* who, Probe probe) {
+    constexpr int LimitSeconds = 30;
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -201,18 +209,32 @@ void inChild(const char* who, Probe probe) {
         _exit(0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto start = Clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() - start > std::chrono::seconds(LimitSeconds)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            std::printf("    %-9s still probing after %d s: killed (a hang)\n", who, LimitSeconds);
+            return;
+        }
+        usleep(10000);
+    }
     if (WIFSIGNALED(status)) std::printf("    %-9s ended by signal %d (%s)\n", who, WTERMSIG(status), strsignal(WTERMSIG(status)));
 }
 
-void damaged(const std::string& tables, const std::vector<Sample>& samples) {
-    const Damage damages[] = {
+void damaged(const std::string& tables, const std::vector<Sample>& samples, const std::string& sweepFile) {
+    std::vector<Damage> sweep;
+    std::vector<std::string> labels;
+    for (int at = 0; at <= 256 && !sweepFile.empty(); at += 8) labels.push_back("16 bytes at " + std::to_string(at));
+    for (size_t i = 0; i < labels.size(); ++i) sweep.push_back(Damage{labels[i].c_str(), sweepFile.c_str(), long(8 * i)});
+    const std::vector<Damage> listed = {
         {"WDL cut to 600 bytes", "KRvKP.rtbw", -600},     {"WDL cut to half", "KPvKP.rtbw", -2},
         {"DTZ cut to 600 bytes", "KQvKR.rtbz", -600},     {"16 bytes at 24", "KQvKR.rtbw", 24},
         {"16 bytes at 40", "KRvKP.rtbw", 40},             {"16 bytes at 20", "KRvKN.rtbw", 20},
         {"16 bytes in the middle", "KQvKR.rtbw", -1},     {"16 bytes in the middle", "KPvKP.rtbw", -1},
         {"16 bytes in the middle", "KRvKP.rtbw", -1},
     };
+    const std::vector<Damage>& damages = sweepFile.empty() ? listed : sweep;
     const fs::path folder = fs::temp_directory_path() / ("tolm-tb-bench-" + std::to_string(getpid()));
     for (const Damage& d : damages) {
         fs::remove_all(folder);
@@ -244,12 +266,20 @@ int main(int argc, char** argv) {
     std::string fixture = std::string(TOLM_TEST_DATA) + "/syzygy-probes.tsv";
     int runs = 7, passes = 20;
     bool damage = false;
+    std::string sweepFile;
     ToolFlags("tb_probe_bench", "Probes per second of the tablebase prober (and libfathom, where built with it).")
         .text("--tables", "DIR", "the folder of table files (tests/data/syzygy)", tables)
         .text("--fixture", "FILE", "the positions and their results (tests/data/syzygy-probes.tsv)", fixture)
         .number("--runs", "N", "timed runs of each prober (7)", runs, 1)
         .number("--passes", "N", "passes over the positions in each run (20)", passes, 1)
         .toggle("--damaged", "probe damaged copies of the tables instead of timing", damage)
+        .value("--sweep", "FILE", "change 16 bytes of this table file at each of 33 offsets and probe each copy",
+               [&](const char* v) {
+                   damage = true;
+                   sweepFile = v;
+                   return true;
+               })
+        .toggle("--no-checksum", "map the files without verifying their check sums", [] { tbChecksumLimit = 0; })
         .read(argc, argv);
     initTables();
     const std::vector<Sample> samples = readFixture(fixture);
@@ -257,7 +287,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no positions in %s\n", fixture.c_str());
         return 1;
     }
-    if (damage) damaged(tables, samples);
+    if (damage) damaged(tables, samples, sweepFile);
     else speed(tables, samples, runs, passes);
     return 0;
 }

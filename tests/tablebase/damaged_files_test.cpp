@@ -1,16 +1,22 @@
-// Damaged table files, made by the test from copies in a folder of its own:
-// each is refused at the scan or dropped on its first probe, and afterwards
-// no probe of any fixture position crashes or gives a result the independent
-// prober contradicts (a probe either fails or is right).
+// Damaged table files, made by the test from copies in a folder of its own.
+// With check sums verified, each is refused at the scan or on its first
+// mapping. Without them (as for files too large to hash), the header and
+// block checks alone must keep every probe safe: no crash, no read outside
+// the file, and no result the independent prober contradicts (a probe either
+// fails or is right).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "oracle_positions.h"
 #include "tablebase/tablebase.h"
+#include "tablebase/tb_checksum.h"
+#include "tablebase/tb_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -43,21 +49,30 @@ const Damage damages[] = {
     {"SixteenBytesInTheBodyDtz", "KRvKP.rtbz", Damage::Overwrite, -1, 16, false},
 };
 
-class DamagedFiles : public ::testing::TestWithParam<Damage> {
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name << " (" << d.file << ")"; }
+
+class DamagedFiles : public ::testing::TestWithParam<std::tuple<Damage, bool>> {
 protected:
     fs::path folder;
+    bool checksums = true;
+    const uint64_t savedLimit = tbChecksumLimit;
 
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tolm-damaged-tables-" + std::string(GetParam().name));
+        const Damage& d = std::get<0>(GetParam());
+        checksums = std::get<1>(GetParam());
+        folder = fs::temp_directory_path() /
+                 ("tolm-damaged-tables-" + std::string(d.name) + (checksums ? "-summed" : "-unsummed"));
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const auto& entry : fs::directory_iterator(tableFolder()))
             fs::copy_file(entry.path(), folder / entry.path().filename());
-        damage(folder / GetParam().file, GetParam());
+        damage(folder / d.file, d);
+        if (!checksums) tbChecksumLimit = 0;
         setPosition("8/8/8/8/8/8/8/K1k5 w - - 0 1");
     }
     void TearDown() override {
         unloadTablebases();
+        tbChecksumLimit = savedLimit;
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -84,8 +99,8 @@ protected:
     }
 };
 
-TEST_P(DamagedFiles, AreRefusedOrDroppedAndNoProbeIsWrong) {
-    const Damage& d = GetParam();
+TEST_P(DamagedFiles, AreRefusedAndNoProbeIsWrong) {
+    const Damage& d = std::get<0>(GetParam());
     const TablebaseScan scan = loadTablebases(folder.string().c_str(), true);
     const bool dtz = std::string(d.file).find(".rtbz") != std::string::npos;
     EXPECT_EQ(scan.wdlFiles, d.refusedByScan && !dtz ? 34 : 35);
@@ -107,11 +122,19 @@ TEST_P(DamagedFiles, AreRefusedOrDroppedAndNoProbeIsWrong) {
         }
     }
     EXPECT_EQ(wrong, 0) << d.name;
+    if (checksums || d.refusedByScan) {
+        EXPECT_EQ(tbFilesRefused(), 1);
+    } else {
+        EXPECT_LE(tbFilesRefused(), 1);
+    }
     EXPECT_GT(answered, 0);  // the other tables still answer
     EXPECT_GT(ofMaterial, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, DamagedFiles, ::testing::ValuesIn(damages),
-                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, DamagedFiles, ::testing::Combine(::testing::ValuesIn(damages), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Damage, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Summed" : "HeaderAndBlockChecksOnly");
+                         });
 
 }  // namespace

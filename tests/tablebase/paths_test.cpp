@@ -117,6 +117,35 @@ TEST_F(TablebasePaths, HitsCountSuccessfulProbesOnly) {
     EXPECT_EQ(tablebaseHits, before + 1);
 }
 
+TEST_F(TablebasePaths, WithoutDtzFilesTheMovesKeepTheirClasses) {
+    fs::create_directories(root / "wdl only");
+    for (const auto& entry : fs::directory_iterator(tableFolder()))
+        if (entry.path().extension() == ".rtbw") fs::copy_file(entry.path(), root / "wdl only" / entry.path().filename());
+    const TablebaseScan scan = loadTablebases(folder("wdl only").c_str(), false);
+    EXPECT_EQ(scan.dtzFiles, 0);
+    int checked = 0;
+    for (const OraclePosition& p : oraclePositions()) {
+        if (p.wdl == 0 || ++checked > 50) continue;
+        ASSERT_TRUE(setPosition(p.fen));
+        int wdl, dtz;
+        EXPECT_TRUE(probeWdl(wdl));
+        EXPECT_EQ(wdl, p.wdl) << p.fen;
+        EXPECT_FALSE(probeDtz(dtz)) << p.fen;
+        TablebaseRootMove moves[256];
+        const int count = probeRootMoves(moves);
+        ASSERT_GT(count, 0) << p.fen;
+        int winning = 0;
+        for (int i = 0; i < count; ++i) {
+            winning += moves[i].wdl > 0;
+            // Known only where no DTZ file is needed (a draw, a capture as the best move).
+            if (!moves[i].dtzKnown) {
+                EXPECT_EQ(moves[i].dtz, 0);
+            }
+        }
+        EXPECT_EQ(size_t(winning), p.moves[0].size()) << p.fen;
+    }
+}
+
 TEST_F(TablebasePaths, CastlingRightsOrTooManyPiecesAreNotProbed) {
     loadTablebases(tableFolder().c_str(), false);
     int wdl;

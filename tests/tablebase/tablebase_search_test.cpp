@@ -2,6 +2,7 @@
 // best result and shows the tables' score, the paths a GUI may send, and the
 // children's probes in tbhits.
 #include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "engine_with_tables.h"
@@ -18,30 +19,62 @@ std::vector<const OraclePosition*> positionsOf(const std::string& material, int 
     return found;
 }
 
+// The piece letter on a square ("e4") of a FEN's board, or 0 for an empty one.
+char pieceAt(const std::string& fen, const std::string& square) {
+    int file = 0, rank = 7;
+    for (const char c : fen.substr(0, fen.find(' '))) {
+        if (c == '/') {
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else {
+            if (file == square[0] - 'a' && rank == square[1] - '1') return c;
+            ++file;
+        }
+    }
+    return 0;
+}
+
+// Plies from the position to the next capture or pawn move after a losing
+// move: one for such a move itself, else one more than the winner's DTZ after it.
+int pliesToZeroing(const std::string& fen, const std::string& move, int dtzAfter) {
+    const bool zeroing = pieceAt(fen, move.substr(2, 2)) != 0 || std::toupper(pieceAt(fen, move.substr(0, 2))) == 'P';
+    return zeroing ? 1 : dtzAfter + 1;
+}
+
 TEST_F(TablebaseSearch, FromLostPositionsItPlaysAMoveOfTheLongestDtz) {
+    std::vector<std::string> fens;
     for (const char* material : {"KQvK", "KRvK", "KBNvK", "KQvKR"}) {
         const std::vector<const OraclePosition*> lost = positionsOf(material, -2);
         ASSERT_GE(lost.size(), 2u) << material;
-        for (const OraclePosition* p : {lost.front(), lost.back()}) {
-            const ProbeAnswer a = probe(p->fen);
-            // The loser's moves that resist longest: a reply's DTZ for the winner is
-            // largest, and none of them gives the winner a capture or pawn move at once.
-            int longest = 0;
-            for (const auto& [move, result] : a.moves)
-                if (result.first == "loss") longest = std::max(longest, result.second);
-            const std::vector<std::string> lines = search(engine, "go movetime 100");
-            const std::string best = bestMoveOf(lines);
-            ASSERT_TRUE(a.moves.count(best)) << p->fen << " " << best;
-            EXPECT_EQ(a.moves.at(best).first, "loss") << p->fen << " " << best;
-            // A capture by the loser zeroes the count: its DTZ is the shortest, never chosen over a longer one.
-            EXPECT_EQ(a.moves.at(best).second, longest) << p->fen << " " << best;
-            const std::optional<std::string> final = finalInfoLine(lines);
-            ASSERT_TRUE(final.has_value()) << p->fen;
-            const std::optional<InfoScore> score = infoScore(*final);
-            ASSERT_TRUE(score.has_value()) << *final;
-            EXPECT_TRUE(*score == (InfoScore{"cp", -29900}) || (score->kind == "mate" && score->value < 0)) << *final;
-            expectTbhitsWithNodes(lines);
-        }
+        fens.push_back(lost.front()->fen);
+        fens.push_back(lost.back()->fen);
+    }
+    // Taking the bishop leaves the longest DTZ after the move (25 against 15), yet
+    // it is a capture: Kg6 puts the next capture or pawn move off longest.
+    fens.push_back("8/8/8/6bK/r7/8/8/7k w - - 0 1");
+    // Likewise the pawn's step: every king move resists longer.
+    fens.push_back("8/8/8/8/8/1P1r4/8/4k2K w - - 0 1");
+    for (const std::string& fen : fens) {
+        const ProbeAnswer a = probe(fen);
+        ASSERT_TRUE(startsWith(a.first, "wdl -2 ")) << fen << ": " << a.first;
+        int longest = 0;
+        for (const auto& [move, result] : a.moves)
+            if (result.first == "loss") longest = std::max(longest, pliesToZeroing(fen, move, result.second));
+        // The position's own DTZ is that of the most resisting move.
+        EXPECT_EQ(a.first, "wdl -2 dtz -" + std::to_string(longest)) << fen;
+        const std::vector<std::string> lines = search(engine, "go movetime 100");
+        const std::string best = bestMoveOf(lines);
+        ASSERT_TRUE(a.moves.count(best)) << fen << " " << best;
+        EXPECT_EQ(a.moves.at(best).first, "loss") << fen << " " << best;
+        EXPECT_EQ(pliesToZeroing(fen, best, a.moves.at(best).second), longest) << fen << " " << best;
+        const std::optional<std::string> final = finalInfoLine(lines);
+        ASSERT_TRUE(final.has_value()) << fen;
+        const std::optional<InfoScore> score = infoScore(*final);
+        ASSERT_TRUE(score.has_value()) << *final;
+        EXPECT_TRUE(*score == (InfoScore{"cp", -29900}) || (score->kind == "mate" && score->value < 0)) << *final;
+        expectTbhitsWithNodes(lines);
     }
 }
 
