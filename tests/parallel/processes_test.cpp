@@ -327,8 +327,11 @@ TEST(Processes, NoProcessOutlivesTheMaster) {
     }
 }
 
+#ifndef _WIN32
 // The master killed while "isready" launches its children: those already
 // started end with it, the rest are never started, and no memory file is left.
+// Not under wine, whose process creation cut short by the creator's death can
+// leave the new process half-made, blocked in wine's own server for ever.
 TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
     if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
     EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
@@ -344,6 +347,7 @@ TEST(Processes, KilledDuringTheLaunchLeavesNothing) {
     EXPECT_TRUE(allEnded(started));
     EXPECT_TRUE(nothingLeftOf(engine.pid()));
 }
+#endif
 
 // The children run the master's own program file even when it has been
 // removed (or replaced by another build) since the master started.
