@@ -105,8 +105,9 @@ struct CodeReader {
         : d(pairs), file(f), next(pairs.dataStart + (block << pairs.blockBits) + 8),
           code(f.beBytes(pairs.dataStart + (block << pairs.blockBits), 8)) {}
 
-    // The next symbol and its code length, or TbDamaged.
-    int symbol(int& length) const {
+    // The next symbol and its code length, or TbDamaged. Always inlined: the
+    // decoding loop is most of a probe's time.
+    [[gnu::always_inline]] int symbol(int& length) const {
         int i = d.firstLength[code >> 56];
         while (code < d.base[i]) ++i;  // the last base is 0: stops by maxLength
         length = d.minLength + i;
@@ -116,7 +117,7 @@ struct CodeReader {
         }
         return int(s);
     }
-    void consume(int length) {
+    [[gnu::always_inline]] void consume(int length) {
         if constexpr (Checked) usedBits += length;
         code <<= length;
         emptyBits += length;
