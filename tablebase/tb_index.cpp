@@ -27,9 +27,16 @@ bool adjacentOrSame(int a, int b) {
     return df >= -1 && df <= 1 && dr >= -1 && dr <= 1;
 }
 
+// Groups hold a few squares at most: an insertion sort beats std::sort's set-up.
+template <class Before>
+void sortFew(int* first, int* last, Before before) {
+    for (int* i = first + 1; i < last; ++i)
+        for (int* j = i; j > first && before(*j, j[-1]); --j) std::swap(*j, j[-1]);
+}
+
 // Weight of a group of identical pieces among the remaining squares; sorts it.
 uint64_t groupIndex(int* squares, int start, int count, int offset) {
-    std::sort(squares + start, squares + start + count);
+    sortFew(squares + start, squares + start + count, [](int a, int b) { return a < b; });
     uint64_t s = 0;
     for (int m = start; m < start + count; ++m) {
         int below = 0;
@@ -200,7 +207,7 @@ uint64_t pawnIndex(const TbEncoding& e, int num, int leadPawns, int otherPawns, 
         for (int i = 0; i < num; ++i) sq[i] ^= 7;
     for (int i = 0; i < leadPawns; ++i)
         if (pawnFlap[sq[i]] < 0) return TbBadIndex;
-    std::sort(sq + 1, sq + leadPawns, [](int a, int b) { return pawnTwist[a] > pawnTwist[b]; });
+    sortFew(sq + 1, sq + leadPawns, [](int a, int b) { return pawnTwist[a] > pawnTwist[b]; });
     const int t = leadPawns - 1;
     uint64_t idx = pawnPlaces[t][pawnFlap[sq[0]]];
     for (int i = t; i > 0; --i) idx += binomial[t - i + 1][pawnTwist[sq[i]]];
