@@ -37,14 +37,20 @@ if(tolm_release_build AND NOT WIN32)
   endif()
 endif()
 
-# The C++ runtime linked into the Release engine on Linux: every helper process
-# is a new start of the program, and resolving the shared library's symbols
-# took most of a start's processor time.
-function(tolm_link_runtime_statically target)
+# A static Release engine on Linux: every helper process is a new start of
+# the program, and the dynamic loader's work was most of a start's processor
+# time. A static link is fixed-address by itself (-no-pie would go unused).
+function(tolm_link_statically target)
   if(tolm_release_build AND NOT WIN32)
-    check_linker_flag(CXX "-static-libstdc++;-static-libgcc" TOLM_HAS_STATIC_RUNTIME)
-    if(TOLM_HAS_STATIC_RUNTIME)
-      target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    check_linker_flag(CXX "-static" TOLM_HAS_STATIC_LINK)
+    if(TOLM_HAS_STATIC_LINK)
+      get_target_property(link_options ${target} LINK_OPTIONS)
+      if(NOT link_options)
+        set(link_options "")
+      endif()
+      list(REMOVE_ITEM link_options -no-pie)
+      list(APPEND link_options -static)
+      set_target_properties(${target} PROPERTIES LINK_OPTIONS "${link_options}")
     endif()
   endif()
 endfunction()
