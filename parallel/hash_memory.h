@@ -13,9 +13,9 @@ struct PvEntry;
 // address space in all.
 constexpr long long MaxHashMegabytes = sizeof(void*) >= 8 ? 65536 : 1024;
 constexpr uint64_t MaxHashEntries = uint64_t(MaxHashMegabytes) * 65536;
-// 5 MB: PV nodes are few, and searches to depth 19 store and find the same
-// entries as in a table four times the size; every page of it is made before
-// the first search, so a larger one only lengthens each start.
+// 5 MB: PV nodes are few, and the bench and searches to depth 19 grow the
+// same trees as with a table four times the size; every page of it is made
+// before the first search, so a larger one only lengthens each start.
 constexpr uint64_t PvTableEntries = 262144;
 constexpr size_t PvTableBytes = PvTableEntries * 20;
 
