@@ -257,7 +257,8 @@ void makeMove(Move move) {
 
     // Hints only, well ahead of the evaluation and the hash probes.
     if (pawnKey != cur->pawnKey) __builtin_prefetch(pawnSlot(pawnKey));
-    if (!(materialIndex & MaterialOverflow)) __builtin_prefetch(materialTable + materialIndex);
+    if (materialIndex != cur->materialIndex && !(materialIndex & MaterialOverflow))
+        __builtin_prefetch(materialTable + materialIndex);
     prefetchTransBucket(key);
 
     // Slider attack sets: only those that see a changed square are recomputed.

@@ -92,22 +92,6 @@ void fillSliderAttackTable(Bitboard* table) {
     fillBlocks<true>(table);
 }
 
-namespace {
-
-// The lookups run from this process's own copy on a huge page where the
-// system grants one: the table is read at random by every slider update and
-// exchange test, and on small pages it takes over 200 of them, more than the
-// first-level translation buffer holds. The shared mapping stays the source
-// every process copies from; it is read only where no copy can be made.
-const Bitboard* ownCopy(const void* shared) {
-    void* copy = allocatePrivateMemory(SliderTableBytes);
-    if (!copy) return static_cast<const Bitboard*>(shared);
-    std::memcpy(copy, shared, SliderTableBytes);
-    return static_cast<const Bitboard*>(copy);
-}
-
-}  // namespace
-
 void mapSliderAttackTable() {
     computeOffsets();
     char name[64];
@@ -116,11 +100,28 @@ void mapSliderAttackTable() {
         // The master filled it before starting any child; only read it here.
         void* memory = openSharedMemory(name, SliderTableBytes);
         if (!memory) fatalError("cannot open the sliding attack table");
-        sliderAttackTable = ownCopy(memory);
+        sliderAttackTable = static_cast<const Bitboard*>(memory);
         return;
     }
     void* memory = createSharedMemory(name, SliderTableBytes);
     if (!memory) fatalError("cannot create the sliding attack table");
     fillSliderAttackTable(static_cast<Bitboard*>(memory));
-    sliderAttackTable = ownCopy(memory);
+    sliderAttackTable = static_cast<const Bitboard*>(memory);
+}
+
+// The lookups of a search run from this process's own copy on a huge page
+// where the system grants one: the table is read at random by every slider
+// update and exchange test, and on small pages it takes over 200 of them, more
+// than the first-level translation buffer holds. Made at the first search, not
+// at the start: a process that never searches pays nothing for it. The shared
+// mapping stays the source every process copies from; it is read where no
+// copy can be made.
+void copySliderAttackTable() {
+    static bool copied = false;
+    if (copied || sliderAttackTable == nullptr) return;
+    copied = true;
+    void* copy = allocatePrivateMemory(SliderTableBytes);
+    if (!copy) return;
+    std::memcpy(copy, sliderAttackTable, SliderTableBytes);
+    sliderAttackTable = static_cast<const Bitboard*>(copy);
 }

@@ -15,7 +15,7 @@ extern uint32_t bishopOffset[64];
 extern uint32_t rookOffset[64];
 extern Bitboard bishopMask[64];
 extern Bitboard rookMask[64];
-extern const Bitboard* sliderAttackTable;  // 107,648 entries: own copy of the shared mapping
+extern const Bitboard* sliderAttackTable;  // 107,648 entries: the shared mapping, or this process's copy of it
 
 extern Bitboard kingAttacks[64];
 extern Bitboard knightAttacks[64];

@@ -14,6 +14,9 @@ void buildHashKeys();          // draws every key from a freshly seeded generato
 // Creates and fills (master) or opens (child) the sliding attack mapping; a
 // failure ends the process.
 void mapSliderAttackTable();
+// Moves this process's lookups to a private copy of the mapping (on a huge
+// page where the system grants one); before the process's first search.
+void copySliderAttackTable();
 // Fills the block of every square of the mapping from the ray walks.
 void fillSliderAttackTable(Bitboard* table);
 

@@ -4,6 +4,7 @@
 # plain; -DTOLM_PORTABLE=ON builds for any x86-64.
 include(CheckCXXCompilerFlag)
 include(CheckIPOSupported)
+include(CheckLinkerFlag)
 
 set(tolm_plain_build OFF)
 if(TOLM_SANITIZE OR CMAKE_CROSSCOMPILING)
@@ -27,7 +28,6 @@ endif()
 # tables by square and piece, and position-independent code needs an extra
 # address computation for each such lookup (several per cent of the node rate).
 if(tolm_release_build AND NOT WIN32)
-  include(CheckLinkerFlag)
   check_cxx_compiler_flag(-fno-pie TOLM_HAS_NO_PIE_COMPILE)
   check_linker_flag(CXX -no-pie TOLM_HAS_NO_PIE_LINK)
   if(TOLM_HAS_NO_PIE_COMPILE AND TOLM_HAS_NO_PIE_LINK)
@@ -36,6 +36,24 @@ if(tolm_release_build AND NOT WIN32)
     add_link_options(-no-pie)
   endif()
 endif()
+
+# A static Release engine on Linux: every helper process is a new start of
+# the program, and the dynamic loader's work was most of a start's processor
+# time. A static link is fixed-address by itself (-no-pie would go unused).
+function(tolm_link_statically target)
+  if(tolm_release_build AND NOT WIN32)
+    check_linker_flag(CXX "-static" TOLM_HAS_STATIC_LINK)
+    if(TOLM_HAS_STATIC_LINK)
+      get_target_property(link_options ${target} LINK_OPTIONS)
+      if(NOT link_options)
+        set(link_options "")
+      endif()
+      list(REMOVE_ITEM link_options -no-pie)
+      list(APPEND link_options -static)
+      set_target_properties(${target} PROPERTIES LINK_OPTIONS "${link_options}")
+    endif()
+  endif()
+endfunction()
 
 if(tolm_release_build)
   check_ipo_supported(RESULT TOLM_HAS_LTO LANGUAGES CXX)
@@ -90,6 +108,9 @@ function(tolm_use_profile)
     ${CMAKE_SOURCE_DIR}/cmake/*)
   list(APPEND profiled_inputs ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  # On a shared machine the profiling build can be held to fewer jobs.
+  set(TOLM_PGO_JOBS ${cores} CACHE STRING "Build jobs of the profiling build")
+  mark_as_advanced(TOLM_PGO_JOBS)
   set(merge_profile "")
   if(tolm_clang)
     set(merge_profile COMMAND ${TOLM_LLVM_PROFDATA} merge -output=${profile_dir}/bench.profdata ${profile_dir}/bench.profraw)
@@ -102,7 +123,7 @@ function(tolm_use_profile)
       -DTOLM_PROFILE_GENERATE=${profile_dir}
     # Its own job count: the outer make does not share its job server with custom commands.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-      ${CMAKE_COMMAND} --build ${pgo_dir}/build --target tolm --parallel ${cores}
+      ${CMAKE_COMMAND} --build ${pgo_dir}/build --target tolm --parallel ${TOLM_PGO_JOBS}
     COMMAND ${CMAKE_COMMAND} -E env LLVM_PROFILE_FILE=${profile_dir}/bench.profraw ${pgo_dir}/build/tolm bench
     ${merge_profile}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}

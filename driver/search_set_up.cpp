@@ -2,6 +2,7 @@
 // start until a command needs them.
 #include "driver/search_set_up.h"
 
+#include "board/tables_build.h"
 #include "driver/engine_state.h"
 #include "eval/pawns.h"
 #include "parallel/hash_memory.h"
@@ -27,10 +28,11 @@ void noteStart() {
 void prepareSearch() {
     if (preparedSinceStart) return;
     preparedSinceStart = true;
-    static bool pawnHashPresent = false;
-    if (!pawnHashPresent) {
-        pawnHashPresent = true;
+    static bool pagesPresent = false;
+    if (!pagesPresent) {
+        pagesPresent = true;
         commitPawnHash();
+        copySliderAttackTable();
     }
     // A Threads change may move the table between private and shared memory,
     // but keeps its contents: only a new size or page kind clears the tables.

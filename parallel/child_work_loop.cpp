@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "board/tables_build.h"
 #include "eval/pawns.h"
 #include "parallel/counter_copies.h"
 #include "parallel/hash_memory.h"
@@ -159,13 +160,15 @@ void childWorkLoop() {
         return;
     }
     // The first search this child sees: the pages it will write are made
-    // present now, not at its launch, which an option change may undo at once.
+    // present and its own copy of the slider table is made now, not at its
+    // launch, which an option change may undo at once.
     // The master splits only from depth 10, so this is done before there is work.
     static bool pagesPresent = false;
     if (!pagesPresent) [[unlikely]] {
         pagesPresent = true;
         commitPawnHash();
         commitHashViews();
+        copySliderAttackTable();
     }
     enterChildPhase(ChildPhase::Spinning);
     // A pass that finds nothing comes round at once: the pause keeps such

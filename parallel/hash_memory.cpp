@@ -98,6 +98,24 @@ void allocateInMaster() {
     if (hashAllocated && !keepContents) releaseTransTable();
     transTablePrivate = false;
 
+    // The PV hash first: it is small and of a fixed size, and the
+    // transposition table's halving then finds what memory is left.
+    if (!hashAllocated) {
+        uint64_t pvEntries = PvTableEntries;
+        bool pvHuge = false;
+        tableName(name, sizeof name, "PV_HASH");
+        void* pv = createTable(name, pvEntries, sizeof(PvEntry), false, pvHuge);
+        pvMappedBytes = pvEntries * sizeof(PvEntry);
+        if (!pv) fatalError("PV hash");
+        if (pvEntries != PvTableEntries)
+            writeOutput("info string PV hash reduced to %llu KB: the system refused %llu KB\n",
+                        static_cast<unsigned long long>(pvEntries * sizeof(PvEntry) / 1024),
+                        static_cast<unsigned long long>(PvTableBytes / 1024));
+        pvTable = static_cast<PvEntry*>(pv);
+        pvTableEntries = pvEntries;
+        pvTableZero = true;
+    }
+
     // A power of two from one bucket to the table of the largest Hash option.
     uint64_t asked = std::clamp<uint64_t>(options.hashEntries, BucketEntries, MaxHashEntries);
     uint64_t entries = BucketEntries;
@@ -136,22 +154,6 @@ void allocateInMaster() {
                     static_cast<unsigned long long>(entries * sizeof(TransEntry) / 1024),
                     static_cast<unsigned long long>(wanted * sizeof(TransEntry) / 1024));
         options.hashEntries = entries;  // what the children and later comparisons see
-    }
-
-    if (!hashAllocated) {
-        uint64_t pvEntries = PvTableEntries;
-        bool pvHuge = false;
-        tableName(name, sizeof name, "PV_HASH");
-        void* pv = createTable(name, pvEntries, sizeof(PvEntry), false, pvHuge);
-        pvMappedBytes = pvEntries * sizeof(PvEntry);
-        if (!pv) fatalError("PV hash");
-        if (pvEntries != PvTableEntries)
-            writeOutput("info string PV hash reduced to %llu KB: the system refused %llu KB\n",
-                        static_cast<unsigned long long>(pvEntries * sizeof(PvEntry) / 1024),
-                        static_cast<unsigned long long>(PvTableBytes / 1024));
-        pvTable = static_cast<PvEntry*>(pv);
-        pvTableEntries = pvEntries;
-        pvTableZero = true;
     }
 }
 

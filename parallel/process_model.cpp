@@ -72,9 +72,9 @@ int launchedChildren() {
 // meant to hold children.
 bool childrenStarted = false;
 
-// The area's pages are all present: done before the first child is launched.
-// Until then the master alone has written only its own words, never a split point.
-bool areaCommitted = false;
+// Set when the first child is launched. Until then the master alone has
+// written only its own words, never a split point.
+bool areaShared = false;
 
 // A slot whose child has gone: the child reaped and what it may have left in
 // the area cleared. Only while the master is idle, so no split point is open;
@@ -144,14 +144,16 @@ void launchChild(int slot) {
 void launchChildren() {
     // The size obtained, which a fallback may have made smaller than the one asked.
     sharedArea->sharedHashEntries = static_cast<uint32_t>(options.hashEntries);
-    if (options.processCount > 1 && !areaCommitted) {
-        // A page of shared memory the system cannot back would fail at its first use, mid-search.
-        if (!commitPages(sharedArea, sizeof(SharedControlArea))) {
+    if (options.processCount > 1 && !areaShared) {
+        // The area's pages come at their first use: a search writes a few split
+        // points of each slot, and making all 12 MB present took most of the
+        // first "isready" with children. What it could come to must fit.
+        if (!memoryAvailable(sizeof(SharedControlArea))) {
             writeOutput("info string no memory for the helper processes: searching alone\n");
             splittingEnabled = false;
             return;
         }
-        areaCommitted = true;
+        areaShared = true;
     }
     childrenStarted = true;
     for (int slot = 1; slot < options.processCount && slot < MaxProcesses; ++slot) launchChild(slot);
@@ -200,13 +202,13 @@ void restartProcesses() {
     }
     endChildren();
 
-    // An area never committed is left untouched beyond the master's own words.
+    // An area no child has used is left untouched beyond the master's own words.
     for (ProcessSlot& slot : sharedArea->slots) {
-        if (!areaCommitted && &slot != &sharedArea->slots[0]) break;
+        if (!areaShared && &slot != &sharedArea->slots[0]) break;
         slot.busy = 0;
         slot.signals = 0;
         std::memset(slot.openSplitPoints, 0, sizeof slot.openSplitPoints);
-        if (areaCommitted)
+        if (areaShared)
             for (SplitPoint& split : slot.splitPoints) {
                 split.lock = 0;
                 split.open = 0;

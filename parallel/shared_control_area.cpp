@@ -61,8 +61,8 @@ void waitForLock(SplitPoint& split, uint32_t mine) {
 bool createSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    // Alone, the master uses a few of its pages: the rest is made present when
-    // children are launched (launchChildren).
+    // Each page is given at its first use: alone, the master uses a few of
+    // them, and a search with children a few split points of each slot.
     sharedArea = static_cast<SharedControlArea*>(createSharedMemoryOnFirstUse(name, sizeof(SharedControlArea)));
     return sharedArea != nullptr;
 }
@@ -70,7 +70,7 @@ bool createSharedArea() {
 bool openSharedArea() {
     char name[64];
     areaName(name, sizeof name);
-    // The master made every page before launching: each is mapped at its first use.
+    // Each page is mapped at its first use.
     sharedArea = static_cast<SharedControlArea*>(openSharedMemory(name, sizeof(SharedControlArea), false));
     return sharedArea != nullptr;
 }

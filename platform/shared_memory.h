@@ -11,13 +11,13 @@
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
 // As createSharedMemory on normal pages, but each page is given at its first
-// use: for memory that may never be used, made present with commitPages (of
-// platform/memory_commit.h) once it will be.
+// use: for memory of which little is ever used (commitPages, of
+// platform/memory_commit.h, makes it present where all of it will be).
 void* createSharedMemoryOnFirstUse(const char* name, size_t bytes);
 
 // Maps an existing mapping of this engine by name (in a child process), every
 // page present unless present is false: then each page is mapped at its first
-// use (the pages exist already, so that use cannot fail). nullptr on failure.
+// use. nullptr on failure.
 void* openSharedMemory(const char* name, size_t bytes, bool present = true);
 
 // Unmaps and forgets a mapping made by one of the calls above.
