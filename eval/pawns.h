@@ -21,13 +21,11 @@ struct PawnEntry {
 
 static_assert(sizeof(PawnEntry) == 32, "a pawn hash hit should touch one cache line");
 
-// 8 MB: searches of depth 14 run as fast as with 32 MB, and every process
-// makes its pages present before it searches, which costs in proportion.
-constexpr int PawnHashEntries = 1 << 18;
+constexpr int PawnHashEntries = 1 << 20;
 
 // PawnHashEntries entries, zero at process start, never cleared, not shared
 // between processes. Private memory on huge pages where the system allows
-// (8 MB probed at random would miss the TLB), aligned so that no 32-byte
+// (32 MB probed at random would miss the TLB), aligned so that no 32-byte
 // entry straddles two cache lines.
 extern PawnEntry* const pawnHash;
 // Makes every page of the pawn hash present, so that no probe pays for a

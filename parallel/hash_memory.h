@@ -13,11 +13,8 @@ struct PvEntry;
 // address space in all.
 constexpr long long MaxHashMegabytes = sizeof(void*) >= 8 ? 65536 : 1024;
 constexpr uint64_t MaxHashEntries = uint64_t(MaxHashMegabytes) * 65536;
-// 5 MB: PV nodes are few, and the bench and searches to depth 19 grow the
-// same trees as with a table four times the size; every page of it is made
-// before the first search, so a larger one only lengthens each start.
-constexpr uint64_t PvTableEntries = 262144;
-constexpr size_t PvTableBytes = PvTableEntries * 20;
+constexpr uint64_t PvTableEntries = 1048576;
+constexpr size_t PvTableBytes = 20971520;  // PvTableEntries x 20 bytes
 
 // Table bases (the views of the mappings). Before the first allocation they
 // point at one private bucket each, so a table is never used unmapped.
@@ -27,7 +24,7 @@ extern PvEntry* pvTable;
 // (entries - 4). Usually options.hashEntries; smaller after a fallback.
 extern uint64_t transTableEntries;
 extern uint64_t hashMask;
-// The same for the PV hash: PvTableEntries and 0x3FFFC once allocated.
+// The same for the PV hash: PvTableEntries and 0xFFFFC once allocated.
 extern uint64_t pvTableEntries;
 extern uint64_t pvHashMask;
 // Set after the first allocation; the PV hash is made only then.

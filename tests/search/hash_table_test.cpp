@@ -191,8 +191,8 @@ TEST_F(HashTableTest, BucketIndexUsesTheHighHalfOfTheKey) {
     EXPECT_EQ(hashMask, 65536u - 4);
     EXPECT_EQ(transBucket(0x0000FFFF'00000000ULL), transTable + 65532);
     EXPECT_EQ(transBucket(0x00010003'FFFFFFFFULL), transTable + 0);
-    EXPECT_EQ(pvHashMask, 0x3FFFCu);
-    EXPECT_EQ(pvBucket(0xFFFFFFFF'00000000ULL), pvTable + 0x3FFFC);
+    EXPECT_EQ(pvHashMask, 0xFFFFCu);
+    EXPECT_EQ(pvBucket(0xFFFFFFFF'00000000ULL), pvTable + 0xFFFFC);
 }
 
 // The looks of the root and of the PV walk: copies, and no date refreshed.
