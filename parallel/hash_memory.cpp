@@ -1,6 +1,6 @@
 // Allocation of the two hash tables in named shared mappings (huge pages when
-// the system grants them), their clearing and their release. A transposition
-// table that no helper process opens is private memory instead.
+// the system grants them), their clearing and their release. While no helper
+// process opens them, both tables are private memory instead.
 #include "parallel/hash_memory.h"
 
 #include <algorithm>
@@ -23,8 +23,14 @@ PvEntry sparePvBucket[BucketEntries];
 
 size_t transMappedBytes = 0;
 size_t pvMappedBytes = 0;
-// The transposition table is private memory (one process only) rather than a mapping.
+// Either table is private memory (one process only) rather than a mapping.
 bool transTablePrivate = false;
+bool pvTablePrivate = false;
+
+void releasePvTable(PvEntry* table, size_t bytes, bool isPrivate) {
+    if (isPrivate) releasePrivateMemory(table, bytes);
+    else releaseSharedMemory(table, bytes);
+}
 
 // Creates the named mapping of entries x entryBytes bytes, halving the entry
 // count (down to one bucket) while the system refuses or the memory available
@@ -99,14 +105,30 @@ void allocateInMaster() {
     transTablePrivate = false;
 
     // The PV hash first: it is small and of a fixed size, and the
-    // transposition table's halving then finds what memory is left.
-    if (!hashAllocated) {
+    // transposition table's halving then finds what memory is left. Like the
+    // transposition table, it is private memory while the master is alone (a
+    // private table gets huge pages, which make it present several times
+    // faster), and a Threads change moves it without losing what it holds.
+    const bool pvPrivateWanted = options.processCount == 1;
+    if (!hashAllocated || pvTablePrivate != pvPrivateWanted) {
+        PvEntry* oldPv = hashAllocated && pvTable != sparePvBucket ? pvTable : nullptr;
+        const bool oldPvPrivate = pvTablePrivate, oldPvZero = pvTableZero;
+        const uint64_t oldPvEntries = pvTableEntries;
+        const size_t oldPvBytes = pvMappedBytes;
         uint64_t pvEntries = PvTableEntries;
-        bool pvHuge = false;
-        tableName(name, sizeof name, "PV_HASH");
-        void* pv = createTable(name, pvEntries, sizeof(PvEntry), false, pvHuge);
-        pvMappedBytes = pvEntries * sizeof(PvEntry);
+        void* pv = nullptr;
+        pvTablePrivate = false;
+        if (pvPrivateWanted && memoryAvailable(PvTableBytes)) {
+            pv = allocatePrivateMemory(PvTableBytes);
+            pvTablePrivate = pv != nullptr;
+        }
+        if (!pv) {
+            bool pvHuge = false;
+            tableName(name, sizeof name, "PV_HASH");
+            pv = createTable(name, pvEntries, sizeof(PvEntry), false, pvHuge);
+        }
         if (!pv) fatalError("PV hash");
+        pvMappedBytes = pvEntries * sizeof(PvEntry);
         if (pvEntries != PvTableEntries)
             writeOutput("info string PV hash reduced to %llu KB: the system refused %llu KB\n",
                         static_cast<unsigned long long>(pvEntries * sizeof(PvEntry) / 1024),
@@ -114,6 +136,13 @@ void allocateInMaster() {
         pvTable = static_cast<PvEntry*>(pv);
         pvTableEntries = pvEntries;
         pvTableZero = true;
+        if (oldPv) {
+            if (pvEntries == oldPvEntries && !oldPvZero) {
+                std::memcpy(static_cast<void*>(pv), oldPv, oldPvBytes);
+                pvTableZero = false;
+            }
+            releasePvTable(oldPv, oldPvBytes, oldPvPrivate);
+        }
     }
 
     // A power of two from one bucket to the table of the largest Hash option.
@@ -181,7 +210,9 @@ void allocateInChild() {
 }  // namespace
 
 bool hashAllocationNeeded() {
-    return !hashAllocated || options.reallocateHash || transTablePrivate != (options.processCount == 1);
+    const bool alone = options.processCount == 1;
+    return !hashAllocated || options.reallocateHash || transTablePrivate != alone ||
+           (!isChildProcess && pvTablePrivate != alone);
 }
 
 void allocateHash() {
@@ -211,7 +242,8 @@ void commitHashViews() {
 
 void releaseHash() {
     releaseTransTable();
-    if (pvTable != sparePvBucket) releaseSharedMemory(pvTable, pvMappedBytes);
+    if (pvTable != sparePvBucket) releasePvTable(pvTable, pvMappedBytes, pvTablePrivate);
+    pvTablePrivate = false;
     pvTable = sparePvBucket;
     pvTableEntries = BucketEntries;
     pvHashMask = 0;

@@ -6,8 +6,10 @@
 // Creates a new mapping of the given size named name (the caller passes the
 // full name, e.g. "TOLM_MAGIC_1234"), zero-filled, and maps all of it with
 // every page present: no later first use of a page costs a fault.
-// hugePages asks for explicit huge pages; *gotHugePages (if given) tells
-// whether they were really obtained. Returns nullptr on failure.
+// hugePages asks for explicit huge pages (a reserved pool or a privilege);
+// *gotHugePages (if given) tells whether they were really obtained. Without
+// them, Linux still makes transparent huge pages of it where it can.
+// Returns nullptr on failure.
 void* createSharedMemory(const char* name, size_t bytes, bool hugePages = false, bool* gotHugePages = nullptr);
 
 // As createSharedMemory on normal pages, but each page is given at its first

@@ -86,8 +86,11 @@ void* mapOnHugePageBoundary(int descriptor, size_t bytes) {
         return MAP_FAILED;
     }
     if (aligned > start) munmap(reservation, aligned - start);
+    // The mapping covers whole pages: the rest of the reservation starts at the next page.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t mappedEnd = (aligned + bytes + page - 1) & ~(page - 1);
     const uintptr_t end = start + reserved;
-    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    if (end > mappedEnd) munmap(reinterpret_cast<void*>(mappedEnd), end - mappedEnd);
     return address;
 }
 
@@ -166,7 +169,10 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
         close(descriptor);
         return nullptr;
     }
-    void* address = mapDescriptor(descriptor, bytes, slot, hugePages);
+    // Transparent huge pages whatever was asked: they need no pool or
+    // privilege, and a page made present as one huge page costs a fraction of
+    // 512 small ones (the start-up's largest cost).
+    void* address = mapDescriptor(descriptor, bytes, slot, true);
     if (address == nullptr) close(descriptor);
     return address;
 }

@@ -261,16 +261,18 @@ bool mappingExists(const std::string& name) {
 
 std::string mappingName(const char* role, int pid) { return "TOLM_" + std::string(role) + "_" + std::to_string(pid); }
 
-// Alone, the engine keeps its transposition table out of shared memory; once
-// helpers are to run, the table is remade as a named mapping they can open.
-TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+// Alone, the engine keeps both hash tables out of shared memory; once helpers
+// are to run, each is remade as a named mapping they can open.
+TEST(UciSharedMemory, HashTablesSharedOnlyWithHelpers) {
     if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
     EngineProcess engine;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
     ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
     EXPECT_FALSE(mappingExists(mappingName("HASH", engine.pid())));
+    EXPECT_FALSE(mappingExists(mappingName("PV_HASH", engine.pid())));
     ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
     EXPECT_TRUE(mappingExists(mappingName("HASH", engine.pid())));
+    EXPECT_TRUE(mappingExists(mappingName("PV_HASH", engine.pid())));
     engine.send("go depth 6");
     EXPECT_TRUE(engine.expect("bestmove").has_value());
 }
@@ -283,10 +285,10 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     for (End end : {Quit, EndOfInput, Terminate}) {
         EngineProcess engine;
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-        // With a helper the transposition table is shared too (alone it is private memory).
+        // With a helper both hash tables are shared too (alone they are private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
-        std::vector<const char*> roles = {"MAGIC", "PV_HASH", "SHARED"};
-        if (threadsMax() >= 2) roles.push_back("HASH");
+        std::vector<const char*> roles = {"MAGIC", "SHARED"};
+        if (threadsMax() >= 2) roles.insert(roles.end(), {"HASH", "PV_HASH"});
         for (const char* role : roles) EXPECT_TRUE(mappingExists(mappingName(role, engine.pid()))) << role;
         switch (end) {
             case Quit: engine.send("quit"); break;
@@ -306,21 +308,23 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     }
 }
 #else
-// Alone, the engine keeps its transposition table out of shared memory; once
-// helpers are to run, the table is remade as a memory file they can open.
-TEST(UciSharedMemory, TranspositionTableSharedOnlyWithHelpers) {
+// Alone, the engine keeps both hash tables out of shared memory; once helpers
+// are to run, each is remade as a memory file they can open.
+TEST(UciSharedMemory, HashTablesSharedOnlyWithHelpers) {
     if (threadsMax() < 2) GTEST_SKIP() << "one processor: the engine never starts a helper";
     EngineProcess engine;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-    const std::string name = "/memfd:TOLM_HASH_" + std::to_string(engine.pid()) + " (deleted)";
-    auto shared = [&] {
+    auto shared = [&](const char* role) {
+        const std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";
         std::vector<std::string> targets = descriptorTargets(engine.pid());
         return std::find(targets.begin(), targets.end(), name) != targets.end();
     };
     ASSERT_EQ(engine.exchange("setoption name Threads value 1"), std::vector<std::string>{});
-    EXPECT_FALSE(shared());
+    EXPECT_FALSE(shared("HASH"));
+    EXPECT_FALSE(shared("PV_HASH"));
     ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});
-    EXPECT_TRUE(shared());
+    EXPECT_TRUE(shared("HASH"));
+    EXPECT_TRUE(shared("PV_HASH"));
     engine.send("go depth 6");
     EXPECT_TRUE(engine.expect("bestmove").has_value());
 }
@@ -332,11 +336,11 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
     for (End end : {Quit, EndOfInput, Terminate, Kill}) {
         EngineProcess engine;
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
-        // With a helper the transposition table is shared too (alone it is private memory).
+        // With a helper both hash tables are shared too (alone they are private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
-        std::vector<const char*> roles = {"MAGIC", "PV_HASH"};
-        if (threadsMax() >= 2) roles.push_back("HASH");
+        std::vector<const char*> roles = {"MAGIC"};
+        if (threadsMax() >= 2) roles.insert(roles.end(), {"HASH", "PV_HASH"});
         for (const char* role : roles) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";
             EXPECT_NE(std::find(targets.begin(), targets.end(), name), targets.end()) << name;

@@ -140,36 +140,39 @@ long hugeMappedKilobytes(const void* address) {
 
 }  // namespace
 
-// A table asked for on huge pages: every view starts on a huge-page boundary,
-// holds zeros only (making the huge pages writes no byte), shares every write
-// with the others, and where the kernel made huge pages of it, maps them whole
-// in every view (the pages beyond the last whole one stay small).
-TEST(SharedMemory, HugePageTableIsZeroSharedAndAlignedInEveryView) {
+// A table, with or without huge pages asked: every view starts on a huge-page
+// boundary, holds zeros only (making the huge pages writes no byte), shares
+// every write with the others, and where the kernel made huge pages of it, maps
+// them whole in every view (the pages beyond the last whole one stay small).
+TEST(SharedMemory, LargeTableIsZeroSharedAndAlignedInEveryView) {
     constexpr size_t Huge = size_t(2) << 20;
     const size_t bytes = 2 * Huge + 3 * 4096;
-    const std::string name = uniqueName("THP_HASH");
-    auto* created = static_cast<unsigned char*>(createSharedMemory(name.c_str(), bytes, true));
-    ASSERT_NE(created, nullptr);
-    auto* opened = static_cast<unsigned char*>(openSharedMemory(name.c_str(), bytes));
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(created) % Huge, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(opened) % Huge, 0u);
-    size_t nonZero = 0;
-    for (size_t i = 0; i < bytes; ++i) nonZero += created[i] != 0;
-    EXPECT_EQ(nonZero, 0u);
-    for (size_t offset : {size_t(0), Huge - 1, Huge, 2 * Huge, bytes - 1}) {
-        created[offset] = 0x5A;
-        EXPECT_EQ(opened[offset], 0x5A) << offset;
-        opened[offset] = 0xA5;
-        EXPECT_EQ(created[offset], 0xA5) << offset;
+    for (bool hugeAsked : {true, false}) {
+        SCOPED_TRACE(hugeAsked ? "huge pages asked" : "normal pages asked");
+        const std::string name = uniqueName(hugeAsked ? "THP_HASH" : "THP_PV");
+        auto* created = static_cast<unsigned char*>(createSharedMemory(name.c_str(), bytes, hugeAsked));
+        ASSERT_NE(created, nullptr);
+        auto* opened = static_cast<unsigned char*>(openSharedMemory(name.c_str(), bytes));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(created) % Huge, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(opened) % Huge, 0u);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i) nonZero += created[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        for (size_t offset : {size_t(0), Huge - 1, Huge, 2 * Huge, bytes - 1}) {
+            created[offset] = 0x5A;
+            EXPECT_EQ(opened[offset], 0x5A) << offset;
+            opened[offset] = 0xA5;
+            EXPECT_EQ(created[offset], 0xA5) << offset;
+        }
+        const long createdKilobytes = hugeMappedKilobytes(created);
+        if (createdKilobytes > 0) {
+            EXPECT_EQ(createdKilobytes, 2 * 2048);
+            EXPECT_EQ(hugeMappedKilobytes(opened), 2 * 2048);
+        }
+        releaseSharedMemory(opened, bytes);
+        releaseSharedMemory(created, bytes);
     }
-    const long createdKilobytes = hugeMappedKilobytes(created);
-    if (createdKilobytes > 0) {
-        EXPECT_EQ(createdKilobytes, 2 * 2048);
-        EXPECT_EQ(hugeMappedKilobytes(opened), 2 * 2048);
-    }
-    releaseSharedMemory(opened, bytes);
-    releaseSharedMemory(created, bytes);
 }
 #endif
 

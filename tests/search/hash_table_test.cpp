@@ -459,9 +459,9 @@ TEST_F(HashMemoryTest, ReallocationReplacesOnlyTheTranspositionTable) {
     transTable[transTableEntries - 1].keyLow = 1;  // the whole indexed range is mapped
 }
 
-// A Threads change moves the table between private memory (one process) and
-// the shared mapping (helpers), and keeps what it holds.
-TEST_F(HashMemoryTest, ThreadsChangeKeepsTheTranspositionTable) {
+// A Threads change moves both tables between private memory (one process) and
+// the shared mappings (helpers), and keeps what they hold.
+TEST_F(HashMemoryTest, ThreadsChangeKeepsBothTables) {
     const int processes = options.processCount;
     options.hashEntries = 65536;
     options.largePagesOption = false;
@@ -472,15 +472,26 @@ TEST_F(HashMemoryTest, ThreadsChangeKeepsTheTranspositionTable) {
     currentState = &stateStack[0];
     currentState->key = KeyA;
     storeLower(M1, 5, 2);
-    for (int count : {2, 1, 4}) {  // each changes whether the table is private
+    constexpr uint64_t PvKey = 0x0BADCAFE'00001111ULL;  // a probe of the PV hash copies into the table
+    currentState->key = PvKey;
+    storePv(M2, 6, 4, 0, 0, 1);
+    for (int count : {2, 1, 4}) {  // each changes whether the tables are private
         options.processCount = count;
         options.reallocateHash = false;  // what a Threads change leaves
         ASSERT_TRUE(hashAllocationNeeded()) << count;
         allocateHash();
+        EXPECT_FALSE(hashAllocationNeeded()) << count;
+        currentState->key = KeyA;
         TransEntry found;
         ASSERT_TRUE(probeTrans(found)) << count;
         EXPECT_EQ(found.move, M1) << count;
         EXPECT_EQ(transTableEntries, 65536u);
+        currentState->key = PvKey;
+        PvEntry pvFound;
+        ASSERT_TRUE(probePv(pvFound)) << count;
+        EXPECT_EQ(pvFound.move, M2) << count;
+        EXPECT_EQ(pvTableEntries, PvTableEntries);
+        pvTable[pvTableEntries - 1].keyLow = 0;  // the whole table is mapped
     }
     options.processCount = processes;
     options.reallocateHash = true;
