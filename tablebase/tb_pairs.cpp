@@ -91,8 +91,9 @@ bool buildBases(const TbFileView& f, TbPairs& d) {
 
 // Reads the codes of one block from a 64-bit window. Checked, every symbol
 // is tested against the dictionary and the block's bits; a block that passed
-// once decodes the same way again, so later reads skip the tests.
-template <bool Checked>
+// once decodes the same way again, so later reads skip the tests. Inside, the
+// block and the 8 bytes after it lie in the file: its loads need no test.
+template <bool Checked, bool Inside = false>
 struct CodeReader {
     const TbPairs& d;
     const TbFileView& file;
@@ -101,9 +102,13 @@ struct CodeReader {
     int emptyBits = 0;  // bits consumed since the last load
     uint64_t usedBits = 0;
 
-    CodeReader(const TbPairs& pairs, const TbFileView& f, uint64_t block)
-        : d(pairs), file(f), next(pairs.dataStart + (block << pairs.blockBits) + 8),
-          code(f.beBytes(pairs.dataStart + (block << pairs.blockBits), 8)) {}
+    CodeReader(const TbPairs& pairs, const TbFileView& f, uint64_t start)
+        : d(pairs), file(f), next(start + 8), code(load(start, 8)) {}
+
+    [[gnu::always_inline]] uint64_t load(uint64_t offset, int bytes) const {
+        if constexpr (Inside) return file.beBytesInside(offset, bytes);
+        return file.beBytes(offset, bytes);
+    }
 
     // The next symbol and its code length, or TbDamaged. Always inlined: the
     // decoding loop is most of a probe's time.
@@ -123,15 +128,32 @@ struct CodeReader {
         emptyBits += length;
         if (emptyBits >= 32) {
             emptyBits -= 32;
-            code |= file.beBytes(next, 4) << emptyBits;
+            code |= load(next, 4) << emptyBits;
             next += 4;
         }
     }
 };
 
+// Codes of at most 8 bits are read from the window's top byte in one step.
+void buildShortCodes(TbPairs& d) {
+    for (int top = 0; top < 256; ++top) {
+        TbShortCode& c = d.shortCode[top];
+        c = TbShortCode{};
+        const uint64_t lowest = uint64_t(top) << 56;
+        const int i = d.firstLength[top];
+        const int length = d.minLength + i;
+        if (length > 8 || lowest < d.base[i]) continue;  // the byte leaves the length open
+        const uint64_t s = d.lowest[i] + ((lowest - d.base[i]) >> (64 - length));
+        if (s >= d.symbolCount) continue;  // left to the full decoder, which finds the damage
+        c.length = uint8_t(length);
+        c.values = d.symbolLength[s];
+        c.symbol = uint16_t(s);
+    }
+}
+
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
     const uint64_t values = uint64_t(file.u16le(d.sizeTable + 2 * uint64_t(block))) + 1;
-    CodeReader<true> reader(d, file, block);
+    CodeReader<true> reader(d, file, d.dataStart + (uint64_t(block) << d.blockBits));
     uint64_t seen = 0;
     while (seen < values) {
         int length;
@@ -141,6 +163,29 @@ bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block)
         reader.consume(length);
     }
     return true;
+}
+
+// The symbol of a checked block that holds the value at offset; offset
+// becomes the value's place among the symbol's values.
+template <bool Inside>
+[[gnu::always_inline]] inline int findSymbol(const TbPairs& d, const TbFileView& file, uint64_t start,
+                                             int64_t& offset) {
+    CodeReader<false, Inside> reader(d, file, start);
+    for (;;) {
+        const TbShortCode quick = d.shortCode[reader.code >> 56];
+        int length, s, values;
+        if (quick.length) {
+            length = quick.length;
+            s = quick.symbol;
+            values = quick.values + 1;
+        } else {
+            s = reader.symbol(length);
+            values = d.symbolLength[s] + 1;
+        }
+        if (offset < values) return s;
+        offset -= values;
+        reader.consume(length);
+    }
 }
 
 }  // namespace
@@ -182,6 +227,7 @@ bool readPairsHeader(TbCursor& c, uint64_t tableSize, bool dtz, TbPairs& d) {
     c.skip(3 * uint64_t(d.symbolCount) + (d.symbolCount & 1));
     if (!c.ok || d.symbolCount == 0 || d.symbolCount > 4096) return false;
     if (!buildBases(c.file, d) || !measureSymbols(c.file, dtz, d)) return false;
+    buildShortCodes(d);
     d.checkedBlocks.assign((d.dataBlocks + 63) / 64, 0);
     return true;
 }
@@ -221,16 +267,10 @@ int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx) {
         if (!blockDecodesWhole(d, file, block)) return TbDamaged;
         checked |= bit;
     }
-    CodeReader<false> reader(d, file, block);
+    const uint64_t start = d.dataStart + (uint64_t(block) << d.blockBits);
     int s;
-    for (;;) {
-        int length;
-        s = reader.symbol(length);
-        const int values = d.symbolLength[s] + 1;
-        if (offset < values) break;
-        offset -= values;
-        reader.consume(length);
-    }
+    if (file.holds(start, (uint64_t(1) << d.blockBits) + 8)) s = findSymbol<true>(d, file, start, offset);
+    else s = findSymbol<false>(d, file, start, offset);
     // Down the pair tree to the leaf that holds the value.
     while (d.symbolLength[s]) {
         const uint64_t record = d.symbolRecords + 3 * uint64_t(s);

@@ -10,6 +10,14 @@
 
 constexpr int TbDamaged = -1;
 
+// A code the top byte of a window decides alone: its length (0 where the byte
+// does not decide it), its symbol and the count of values it stands for, minus one.
+struct TbShortCode {
+    uint8_t length = 0;
+    uint8_t values = 0;
+    uint16_t symbol = 0;
+};
+
 struct TbPairs {
     uint8_t flags = 0;  // the stream's first byte (DTZ tables keep their flags there)
     bool constant = false;
@@ -30,6 +38,7 @@ struct TbPairs {
     uint64_t base[33] = {};    // by code length - minLength: the smallest code, left-aligned
     uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
     uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
+    TbShortCode shortCode[256] = {};  // by a window's top byte
     std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
     std::vector<uint16_t> leafValue;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once
