@@ -134,20 +134,38 @@ struct CodeReader {
     }
 };
 
-// Codes of at most 8 bits are read from the window's top byte in one step.
+// The code at the top of a window of which only the first known bits are
+// given (low has the others clear), when those bits decide it.
+bool codeOfKnownBits(const TbPairs& d, uint64_t low, int known, int& length, uint64_t& symbol) {
+    const uint64_t high = low | (~uint64_t(0) >> known);
+    int i = 0, j = 0;
+    while (low < d.base[i]) ++i;  // the last base is 0: both loops stop
+    while (high < d.base[j]) ++j;
+    length = d.minLength + i;
+    if (i != j || length > known) return false;
+    symbol = d.lowest[i] + ((low - d.base[i]) >> (64 - length));
+    return symbol < d.symbolCount;  // else left to the full decoder, which finds the damage
+}
+
+// Codes of at most 8 bits are read from the window's top byte in one step,
+// and runs of them skipped in one step: most codes are that short.
 void buildShortCodes(TbPairs& d) {
     for (int top = 0; top < 256; ++top) {
         TbShortCode& c = d.shortCode[top];
         c = TbShortCode{};
-        const uint64_t lowest = uint64_t(top) << 56;
-        const int i = d.firstLength[top];
-        const int length = d.minLength + i;
-        if (length > 8 || lowest < d.base[i]) continue;  // the byte leaves the length open
-        const uint64_t s = d.lowest[i] + ((lowest - d.base[i]) >> (64 - length));
-        if (s >= d.symbolCount) continue;  // left to the full decoder, which finds the damage
+        int length;
+        uint64_t s;
+        if (!codeOfKnownBits(d, uint64_t(top) << 56, 8, length, s)) continue;
         c.length = uint8_t(length);
         c.values = d.symbolLength[s];
         c.symbol = uint16_t(s);
+        int bits = 0, values = 0;
+        while (bits < 8 && codeOfKnownBits(d, uint64_t(top) << (56 + bits), 8 - bits, length, s)) {
+            bits += length;
+            values += d.symbolLength[s] + 1;
+        }
+        c.runBits = uint8_t(bits);
+        c.runValues = uint16_t(values);
     }
 }
 
@@ -175,6 +193,11 @@ template <bool Inside>
         const TbShortCode quick = d.shortCode[reader.code >> 56];
         int length, s, values;
         if (quick.length) {
+            if (offset >= quick.runValues) {
+                offset -= quick.runValues;
+                reader.consume(quick.runBits);
+                continue;
+            }
             length = quick.length;
             s = quick.symbol;
             values = quick.values + 1;

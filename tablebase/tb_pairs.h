@@ -10,12 +10,16 @@
 
 constexpr int TbDamaged = -1;
 
-// A code the top byte of a window decides alone: its length (0 where the byte
-// does not decide it), its symbol and the count of values it stands for, minus one.
+// What the top byte of a window decides alone: the first code (length 0
+// where the byte does not decide it), its symbol and the count of values it
+// stands for, minus one; and the whole codes the byte holds, their bits and
+// the count of their values.
 struct TbShortCode {
     uint8_t length = 0;
     uint8_t values = 0;
     uint16_t symbol = 0;
+    uint8_t runBits = 0;
+    uint16_t runValues = 0;
 };
 
 struct TbPairs {
