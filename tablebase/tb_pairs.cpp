@@ -6,6 +6,9 @@
 // count: the next block starts afresh).
 #include "tablebase/tb_pairs.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 
 constexpr uint16_t LeafMark = 0xFFF;
@@ -167,6 +170,7 @@ void buildShortCodes(TbPairs& d) {
         c.runBits = uint8_t(bits);
         c.runValues = uint16_t(values);
     }
+    d.oneBitValues = d.minLength == 1 && d.shortCode[255].length == 1 ? d.shortCode[255].values + 1 : 0;
 }
 
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
@@ -190,6 +194,19 @@ template <bool Inside>
                                              int64_t& offset) {
     CodeReader<false, Inside> reader(d, file, start);
     for (;;) {
+        if (d.oneBitValues && int64_t(reader.code) < 0) {
+            // A run of the 1-bit code: the window's leading ones (the bits not
+            // yet loaded are zeros), at most 32 at a time.
+            const int run = std::min(std::countl_one(reader.code), 32);
+            const int64_t runValues = int64_t(run) * d.oneBitValues;
+            if (offset >= runValues) {
+                offset -= runValues;
+                reader.consume(run);
+                continue;
+            }
+            offset %= d.oneBitValues;
+            return d.shortCode[255].symbol;
+        }
         const TbShortCode quick = d.shortCode[reader.code >> 56];
         int length, s, values;
         if (quick.length) {

@@ -43,6 +43,7 @@ struct TbPairs {
     uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
     uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
     TbShortCode shortCode[256] = {};  // by a window's top byte
+    uint16_t oneBitValues = 0;  // values of the symbol of a 1-bit code ("1"), 0 when there is none
     std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
     std::vector<uint16_t> leafValue;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once
