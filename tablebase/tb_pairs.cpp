@@ -27,8 +27,7 @@ uint16_t rightHalf(const TbFileView& f, uint64_t record) {
 // to itself through its parts, or expands past MaxSymbolValues, is damage.
 bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
     const int count = d.symbolCount;
-    d.symbolLength.assign(count, 0);
-    d.leafValue.assign(count, 0);
+    d.symbols.assign(count, TbSymbol{});
     std::vector<uint8_t> state(count, 0);  // 0 new, 1 open, 2 measured
     std::vector<uint16_t> stack;
     stack.reserve(count);
@@ -40,8 +39,8 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
             const uint64_t record = d.symbolRecords + 3 * uint64_t(s);
             const uint16_t right = rightHalf(f, record), left = leftHalf(f, record);
             if (right == LeafMark) {
-                d.leafValue[s] = dtz ? left : f.u8(record);
-                if (!dtz && d.leafValue[s] > 4) return false;
+                d.symbols[s].value = dtz ? left : f.u8(record);
+                if (!dtz && d.symbols[s].value > 4) return false;
                 state[s] = 2;
                 stack.pop_back();
                 continue;
@@ -56,9 +55,9 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
                 continue;
             }
             if (state[left] != 2 || state[right] != 2) return false;  // a part is still open: a cycle
-            const int values = d.symbolLength[left] + d.symbolLength[right] + 2;
+            const int values = d.symbols[left].length + d.symbols[right].length + 2;
             if (values > MaxSymbolValues) return false;
-            d.symbolLength[s] = uint8_t(values - 1);
+            d.symbols[s] = TbSymbol{left, right, 0, uint8_t(values - 1), d.symbols[left].length};
             state[s] = 2;
             stack.pop_back();
         }
@@ -160,12 +159,12 @@ void buildShortCodes(TbPairs& d) {
         uint64_t s;
         if (!codeOfKnownBits(d, uint64_t(top) << 56, 8, length, s)) continue;
         c.length = uint8_t(length);
-        c.values = d.symbolLength[s];
+        c.values = d.symbols[s].length;
         c.symbol = uint16_t(s);
         int bits = 0, values = 0;
         while (bits < 8 && codeOfKnownBits(d, uint64_t(top) << (56 + bits), 8 - bits, length, s)) {
             bits += length;
-            values += d.symbolLength[s] + 1;
+            values += d.symbols[s].length + 1;
         }
         c.runBits = uint8_t(bits);
         c.runValues = uint16_t(values);
@@ -181,7 +180,7 @@ bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block)
         int length;
         const int s = reader.symbol(length);
         if (s == TbDamaged) return false;
-        seen += d.symbolLength[s] + 1;
+        seen += d.symbols[s].length + 1;
         reader.consume(length);
     }
     return true;
@@ -220,7 +219,7 @@ template <bool Inside>
             values = quick.values + 1;
         } else {
             s = reader.symbol(length);
-            values = d.symbolLength[s] + 1;
+            values = d.symbols[s].length + 1;
         }
         if (offset < values) return s;
         offset -= values;
@@ -312,15 +311,15 @@ int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx) {
     if (file.holds(start, (uint64_t(1) << d.blockBits) + 8)) s = findSymbol<true>(d, file, start, offset);
     else s = findSymbol<false>(d, file, start, offset);
     // Down the pair tree to the leaf that holds the value.
-    while (d.symbolLength[s]) {
-        const uint64_t record = d.symbolRecords + 3 * uint64_t(s);
-        const int left = leftHalf(file, record);
-        if (offset < d.symbolLength[left] + 1) {
-            s = left;
+    const TbSymbol* symbols = d.symbols.data();
+    while (symbols[s].length) {
+        const TbSymbol& pair = symbols[s];
+        if (offset <= pair.leftLength) {
+            s = pair.left;
         } else {
-            offset -= d.symbolLength[left] + 1;
-            s = rightHalf(file, record);
+            offset -= pair.leftLength + 1;
+            s = pair.right;
         }
     }
-    return d.leafValue[s];
+    return symbols[s].value;
 }

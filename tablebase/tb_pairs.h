@@ -22,6 +22,15 @@ struct TbShortCode {
     uint16_t runValues = 0;
 };
 
+// One symbol of the dictionary: a leaf value, or a pair of symbols whose
+// values follow each other.
+struct TbSymbol {
+    uint16_t left = 0, right = 0;  // a pair's parts
+    uint16_t value = 0;            // a leaf's value
+    uint8_t length = 0;            // values it stands for, minus one (0: a leaf)
+    uint8_t leftLength = 0;        // the same for its left part
+};
+
 struct TbPairs {
     uint8_t flags = 0;  // the stream's first byte (DTZ tables keep their flags there)
     bool constant = false;
@@ -44,8 +53,7 @@ struct TbPairs {
     uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
     TbShortCode shortCode[256] = {};  // by a window's top byte
     uint16_t oneBitValues = 0;  // values of the symbol of a 1-bit code ("1"), 0 when there is none
-    std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
-    std::vector<uint16_t> leafValue;
+    std::vector<TbSymbol> symbols;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once
 
     uint64_t indexTableBytes() const;

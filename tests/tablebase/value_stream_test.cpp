@@ -16,14 +16,17 @@ struct Expanded {
     bool ok = true;
 };
 
-void expandSymbol(const TbPairs& d, const TbFileView& f, int s, std::vector<int>& out) {
-    if (d.symbolLength[s] == 0) {
-        out.push_back(d.leafValue[s]);
+// The values of symbol s, from its record in the file: two 12-bit halves,
+// the right one 0xFFF for a leaf, whose value is the left one (WDL: its low byte).
+void expandSymbol(const TbPairs& d, const TbFileView& f, bool dtz, int s, std::vector<int>& out) {
+    const uint64_t r = d.symbolRecords + 3 * uint64_t(s);
+    const int left = f.u8(r) | (f.u8(r + 1) & 0x0F) << 8, right = f.u8(r + 2) << 4 | f.u8(r + 1) >> 4;
+    if (right == 0xFFF) {
+        out.push_back(dtz ? left : left & 0xFF);
         return;
     }
-    const uint64_t r = d.symbolRecords + 3 * uint64_t(s);
-    expandSymbol(d, f, f.u8(r) | (f.u8(r + 1) & 0x0F) << 8, out);
-    expandSymbol(d, f, f.u8(r + 2) << 4 | f.u8(r + 1) >> 4, out);
+    expandSymbol(d, f, dtz, left, out);
+    expandSymbol(d, f, dtz, right, out);
 }
 
 // The 64 bits from bit on, first bit highest; bits past the file read as 0.
@@ -33,7 +36,7 @@ uint64_t bitsAt(const TbFileView& f, uint64_t bit) {
     return uint64_t(bytes >> (8 - bit % 8));
 }
 
-Expanded expandStream(const TbPairs& d, const TbFileView& f) {
+Expanded expandStream(const TbPairs& d, const TbFileView& f, bool dtz) {
     Expanded e;
     for (uint32_t block = 0; block < d.dataBlocks && e.values.size() < d.tableSize; ++block) {
         const uint64_t count = uint64_t(f.u16le(d.sizeTable + 2 * uint64_t(block))) + 1;
@@ -46,7 +49,7 @@ Expanded expandStream(const TbPairs& d, const TbFileView& f) {
             const int length = d.minLength + i;
             const uint64_t s = d.lowest[i] + ((window - d.base[i]) >> (64 - length));
             if (s >= d.symbolCount) return e.ok = false, e;
-            expandSymbol(d, f, int(s), values);
+            expandSymbol(d, f, dtz, int(s), values);
             bit += length;
         }
         values.resize(count);
@@ -74,7 +77,7 @@ TEST_P(ValueStreams, ValuesAreThoseOfThePlainDecode) {
             TbPairs& d = t.pairs[file][side];
             if (d.constant) continue;
             ++streams;
-            const Expanded plain = expandStream(d, t.view);
+            const Expanded plain = expandStream(d, t.view, dtz);
             ASSERT_TRUE(plain.ok) << "file " << file << " side " << side;
             // Some 100,000 indices of each stream: an odd step meets every block at changing places.
             const uint64_t step = d.tableSize / 100000 | 1;
