@@ -149,27 +149,31 @@ bool codeOfKnownBits(const TbPairs& d, uint64_t low, int known, int& length, uin
     return symbol < d.symbolCount;  // else left to the full decoder, which finds the damage
 }
 
-// Codes of at most 8 bits are read from the window's top byte in one step,
-// and runs of them skipped in one step: most codes are that short.
+constexpr int ShortCodes = 1 << TbShortBits;
+
+// Codes of at most TbShortBits bits are read from the window's first bits in
+// one step, and runs of them skipped in one step: most codes are that short.
 void buildShortCodes(TbPairs& d) {
-    for (int top = 0; top < 256; ++top) {
+    for (int top = 0; top < ShortCodes; ++top) {
         TbShortCode& c = d.shortCode[top];
         c = TbShortCode{};
         int length;
         uint64_t s;
-        if (!codeOfKnownBits(d, uint64_t(top) << 56, 8, length, s)) continue;
+        if (!codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits), TbShortBits, length, s)) continue;
         c.length = uint8_t(length);
         c.values = d.symbols[s].length;
         c.symbol = uint16_t(s);
         int bits = 0, values = 0;
-        while (bits < 8 && codeOfKnownBits(d, uint64_t(top) << (56 + bits), 8 - bits, length, s)) {
+        while (bits < TbShortBits &&
+               codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits + bits), TbShortBits - bits, length, s)) {
             bits += length;
             values += d.symbols[s].length + 1;
         }
         c.runBits = uint8_t(bits);
         c.runValues = uint16_t(values);
     }
-    d.oneBitValues = d.minLength == 1 && d.shortCode[255].length == 1 ? d.shortCode[255].values + 1 : 0;
+    const TbShortCode& ones = d.shortCode[ShortCodes - 1];
+    d.oneBitValues = d.minLength == 1 && ones.length == 1 ? ones.values + 1 : 0;
 }
 
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
@@ -204,9 +208,9 @@ template <bool Inside>
                 continue;
             }
             offset %= d.oneBitValues;
-            return d.shortCode[255].symbol;
+            return d.shortCode[ShortCodes - 1].symbol;
         }
-        const TbShortCode quick = d.shortCode[reader.code >> 56];
+        const TbShortCode quick = d.shortCode[reader.code >> (64 - TbShortBits)];
         int length, s, values;
         if (quick.length) {
             if (offset >= quick.runValues) {

@@ -10,10 +10,11 @@
 
 constexpr int TbDamaged = -1;
 
-// What the top byte of a window decides alone: the first code (length 0
-// where the byte does not decide it), its symbol and the count of values it
-// stands for, minus one; and the whole codes the byte holds, their bits and
-// the count of their values.
+// What the first TbShortBits bits of a window decide alone: the first code
+// (length 0 where the bits do not decide it), its symbol and the count of
+// values it stands for, minus one; and the whole codes the bits hold, their
+// bits and the count of their values. 9 bits measured faster than 8 or 10.
+constexpr int TbShortBits = 9;
 struct TbShortCode {
     uint8_t length = 0;
     uint8_t values = 0;
@@ -51,7 +52,7 @@ struct TbPairs {
     uint64_t base[33] = {};    // by code length - minLength: the smallest code, left-aligned
     uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
     uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
-    TbShortCode shortCode[256] = {};  // by a window's top byte
+    TbShortCode shortCode[1 << TbShortBits] = {};  // by a window's first TbShortBits bits
     uint16_t oneBitValues = 0;  // values of the symbol of a 1-bit code ("1"), 0 when there is none
     std::vector<TbSymbol> symbols;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once

@@ -1,5 +1,5 @@
 // The compressed value streams: each value the seeking decoder finds (the
-// index table, the block walk, the top byte's short codes and runs, the pair
+// index table, the block walk, the short codes and their runs, the pair
 // tree) must equal the one a plain decode of the whole stream gives, block
 // after block, each symbol expanded in full.
 #include <gtest/gtest.h>
