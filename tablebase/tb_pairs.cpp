@@ -57,7 +57,9 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
             if (state[left] != 2 || state[right] != 2) return false;  // a part is still open: a cycle
             const int values = d.symbols[left].length + d.symbols[right].length + 2;
             if (values > MaxSymbolValues) return false;
-            d.symbols[s] = TbSymbol{left, right, 0, uint8_t(values - 1), d.symbols[left].length};
+            const uint16_t leftValue = d.symbols[left].value;
+            const uint16_t value = leftValue == d.symbols[right].value ? leftValue : TbSymbol::Mixed;
+            d.symbols[s] = TbSymbol{left, right, value, uint8_t(values - 1), d.symbols[left].length};
             state[s] = 2;
             stack.pop_back();
         }
@@ -314,9 +316,9 @@ int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx) {
     int s;
     if (file.holds(start, (uint64_t(1) << d.blockBits) + 8)) s = findSymbol<true>(d, file, start, offset);
     else s = findSymbol<false>(d, file, start, offset);
-    // Down the pair tree to the leaf that holds the value.
+    // Down the pair tree until all values below are the one sought.
     const TbSymbol* symbols = d.symbols.data();
-    while (symbols[s].length) {
+    while (symbols[s].value == TbSymbol::Mixed) {
         const TbSymbol& pair = symbols[s];
         if (offset <= pair.leftLength) {
             s = pair.left;

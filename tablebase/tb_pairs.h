@@ -26,8 +26,9 @@ struct TbShortCode {
 // One symbol of the dictionary: a leaf value, or a pair of symbols whose
 // values follow each other.
 struct TbSymbol {
+    static constexpr uint16_t Mixed = 0xFFFF;
     uint16_t left = 0, right = 0;  // a pair's parts
-    uint16_t value = 0;            // a leaf's value
+    uint16_t value = 0;            // a leaf's value, or a pair's when all its values are one; else Mixed
     uint8_t length = 0;            // values it stands for, minus one (0: a leaf)
     uint8_t leftLength = 0;        // the same for its left part
 };
