@@ -156,10 +156,10 @@ bool setUpPawnEncoding(TbEncoding& e, int num, int leadPawns, int otherPawns, in
 }
 
 uint64_t pieceIndex(const TbEncoding& e, int num, int leading, int* sq) {
-    if (sq[0] & 4)
-        for (int i = 0; i < num; ++i) sq[i] ^= 7;
-    if (sq[0] & 0x20)
-        for (int i = 0; i < num; ++i) sq[i] ^= 0x38;
+    // The first piece to files a-d and ranks 1-4, in one pass.
+    const int mirror = (sq[0] & 4 ? 7 : 0) | (sq[0] & 0x20 ? 0x38 : 0);
+    if (mirror)
+        for (int i = 0; i < num; ++i) sq[i] ^= mirror;
     for (int i = 0; i < leading; ++i) {
         const int d = offDiagonal(sq[i]);
         if (d == 0) continue;
