@@ -37,10 +37,11 @@ void sortFew(int* first, int* last, Before before) {
 // Weight of a group of identical pieces among the remaining squares; sorts it.
 uint64_t groupIndex(int* squares, int start, int count, int offset) {
     sortFew(squares + start, squares + start + count, [](int a, int b) { return a < b; });
+    uint64_t earlier = 0;  // the squares of the pieces before the group
+    for (int l = 0; l < start; ++l) earlier |= uint64_t(1) << squares[l];
     uint64_t s = 0;
     for (int m = start; m < start + count; ++m) {
-        int below = 0;
-        for (int l = 0; l < start; ++l) below += squares[m] > squares[l];
+        const int below = __builtin_popcountll(earlier & ((uint64_t(1) << squares[m]) - 1));
         const int place = squares[m] - below - offset;
         if (place < 0) return TbBadIndex;
         s += binomial[m - start + 1][place];
