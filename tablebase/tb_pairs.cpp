@@ -152,6 +152,8 @@ bool codeOfKnownBits(const TbPairs& d, uint64_t low, int known, int& length, uin
 }
 
 constexpr int ShortCodes = 1 << TbShortBits;
+static_assert(TbShortBits < 16 && TbShortBits * MaxSymbolValues < 4096,
+              "a short code's counts fit their 12 and 4 bits");
 
 // Codes of at most TbShortBits bits are read from the window's first bits in
 // one step, and runs of them skipped in one step: most codes are that short.
@@ -162,20 +164,17 @@ void buildShortCodes(TbPairs& d) {
         int length;
         uint64_t s;
         if (!codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits), TbShortBits, length, s)) continue;
-        c.length = uint8_t(length);
-        c.values = d.symbols[s].length;
-        c.symbol = uint16_t(s);
+        c.code = uint16_t(s << 4 | length);
         int bits = 0, values = 0;
         while (bits < TbShortBits &&
                codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits + bits), TbShortBits - bits, length, s)) {
             bits += length;
             values += d.symbols[s].length + 1;
         }
-        c.runBits = uint8_t(bits);
-        c.runValues = uint16_t(values);
+        c.run = uint16_t(values << 4 | bits);
     }
     const TbShortCode& ones = d.shortCode[ShortCodes - 1];
-    d.oneBitValues = d.minLength == 1 && ones.length == 1 ? ones.values + 1 : 0;
+    d.oneBitValues = d.minLength == 1 && (ones.code & 15) == 1 ? d.symbols[ones.code >> 4].length + 1 : 0;
 }
 
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
@@ -210,19 +209,19 @@ template <bool Inside>
                 continue;
             }
             offset %= d.oneBitValues;
-            return d.shortCode[ShortCodes - 1].symbol;
+            return d.shortCode[ShortCodes - 1].code >> 4;
         }
         const TbShortCode quick = d.shortCode[reader.code >> (64 - TbShortBits)];
         int length, s, values;
-        if (quick.length) {
-            if (offset >= quick.runValues) {
-                offset -= quick.runValues;
-                reader.consume(quick.runBits);
+        if (quick.code) {
+            if (offset >= quick.run >> 4) {
+                offset -= quick.run >> 4;
+                reader.consume(quick.run & 15);
                 continue;
             }
-            length = quick.length;
-            s = quick.symbol;
-            values = quick.values + 1;
+            length = quick.code & 15;
+            s = quick.code >> 4;
+            values = d.symbols[s].length + 1;
         } else {
             s = reader.symbol(length);
             values = d.symbols[s].length + 1;

@@ -11,16 +11,12 @@
 constexpr int TbDamaged = -1;
 
 // What the first TbShortBits bits of a window decide alone: the first code
-// (length 0 where the bits do not decide it), its symbol and the count of
-// values it stands for, minus one; and the whole codes the bits hold, their
-// bits and the count of their values. 9 bits measured faster than 8 or 10.
-constexpr int TbShortBits = 9;
+// (0 where the bits do not decide it) and the whole codes the bits hold, in
+// 4 bytes: 10 bits measured faster than 8, 9 or 11 (and than 8-byte entries).
+constexpr int TbShortBits = 10;
 struct TbShortCode {
-    uint8_t length = 0;
-    uint8_t values = 0;
-    uint16_t symbol = 0;
-    uint8_t runBits = 0;
-    uint16_t runValues = 0;
+    uint16_t run = 0;   // the count of the whole codes' values << 4 | their bits
+    uint16_t code = 0;  // the first code's symbol << 4 | its length
 };
 
 // One symbol of the dictionary: a leaf value, or a pair of symbols whose
