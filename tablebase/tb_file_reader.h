@@ -28,6 +28,12 @@ struct TbFileView {
         }
         return v;
     }
+    // The same where the caller has checked holds(offset, 8).
+    uint64_t beBytesInside(uint64_t offset, int bytes) const {
+        uint64_t v;
+        std::memcpy(&v, data + offset, 8);
+        return __builtin_bswap64(v) >> (64 - 8 * bytes);
+    }
 };
 
 // A forward cursor over a file's header; any read past the end clears ok.

@@ -37,10 +37,11 @@ void sortFew(int* first, int* last, Before before) {
 // Weight of a group of identical pieces among the remaining squares; sorts it.
 uint64_t groupIndex(int* squares, int start, int count, int offset) {
     sortFew(squares + start, squares + start + count, [](int a, int b) { return a < b; });
+    uint64_t earlier = 0;  // the squares of the pieces before the group
+    for (int l = 0; l < start; ++l) earlier |= uint64_t(1) << squares[l];
     uint64_t s = 0;
     for (int m = start; m < start + count; ++m) {
-        int below = 0;
-        for (int l = 0; l < start; ++l) below += squares[m] > squares[l];
+        const int below = __builtin_popcountll(earlier & ((uint64_t(1) << squares[m]) - 1));
         const int place = squares[m] - below - offset;
         if (place < 0) return TbBadIndex;
         s += binomial[m - start + 1][place];
@@ -156,10 +157,10 @@ bool setUpPawnEncoding(TbEncoding& e, int num, int leadPawns, int otherPawns, in
 }
 
 uint64_t pieceIndex(const TbEncoding& e, int num, int leading, int* sq) {
-    if (sq[0] & 4)
-        for (int i = 0; i < num; ++i) sq[i] ^= 7;
-    if (sq[0] & 0x20)
-        for (int i = 0; i < num; ++i) sq[i] ^= 0x38;
+    // The first piece to files a-d and ranks 1-4, in one pass.
+    const int mirror = (sq[0] & 4 ? 7 : 0) | (sq[0] & 0x20 ? 0x38 : 0);
+    if (mirror)
+        for (int i = 0; i < num; ++i) sq[i] ^= mirror;
     for (int i = 0; i < leading; ++i) {
         const int d = offDiagonal(sq[i]);
         if (d == 0) continue;

@@ -6,6 +6,9 @@
 // count: the next block starts afresh).
 #include "tablebase/tb_pairs.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 
 constexpr uint16_t LeafMark = 0xFFF;
@@ -24,8 +27,7 @@ uint16_t rightHalf(const TbFileView& f, uint64_t record) {
 // to itself through its parts, or expands past MaxSymbolValues, is damage.
 bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
     const int count = d.symbolCount;
-    d.symbolLength.assign(count, 0);
-    d.leafValue.assign(count, 0);
+    d.symbols.assign(count, TbSymbol{});
     std::vector<uint8_t> state(count, 0);  // 0 new, 1 open, 2 measured
     std::vector<uint16_t> stack;
     stack.reserve(count);
@@ -37,8 +39,8 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
             const uint64_t record = d.symbolRecords + 3 * uint64_t(s);
             const uint16_t right = rightHalf(f, record), left = leftHalf(f, record);
             if (right == LeafMark) {
-                d.leafValue[s] = dtz ? left : f.u8(record);
-                if (!dtz && d.leafValue[s] > 4) return false;
+                d.symbols[s].value = dtz ? left : f.u8(record);
+                if (!dtz && d.symbols[s].value > 4) return false;
                 state[s] = 2;
                 stack.pop_back();
                 continue;
@@ -53,9 +55,11 @@ bool measureSymbols(const TbFileView& f, bool dtz, TbPairs& d) {
                 continue;
             }
             if (state[left] != 2 || state[right] != 2) return false;  // a part is still open: a cycle
-            const int values = d.symbolLength[left] + d.symbolLength[right] + 2;
+            const int values = d.symbols[left].length + d.symbols[right].length + 2;
             if (values > MaxSymbolValues) return false;
-            d.symbolLength[s] = uint8_t(values - 1);
+            const uint16_t leftValue = d.symbols[left].value;
+            const uint16_t value = leftValue == d.symbols[right].value ? leftValue : TbSymbol::Mixed;
+            d.symbols[s] = TbSymbol{left, right, value, uint8_t(values - 1), d.symbols[left].length};
             state[s] = 2;
             stack.pop_back();
         }
@@ -91,8 +95,9 @@ bool buildBases(const TbFileView& f, TbPairs& d) {
 
 // Reads the codes of one block from a 64-bit window. Checked, every symbol
 // is tested against the dictionary and the block's bits; a block that passed
-// once decodes the same way again, so later reads skip the tests.
-template <bool Checked>
+// once decodes the same way again, so later reads skip the tests. Inside, the
+// block and the 8 bytes after it lie in the file: its loads need no test.
+template <bool Checked, bool Inside = false>
 struct CodeReader {
     const TbPairs& d;
     const TbFileView& file;
@@ -101,9 +106,13 @@ struct CodeReader {
     int emptyBits = 0;  // bits consumed since the last load
     uint64_t usedBits = 0;
 
-    CodeReader(const TbPairs& pairs, const TbFileView& f, uint64_t block)
-        : d(pairs), file(f), next(pairs.dataStart + (block << pairs.blockBits) + 8),
-          code(f.beBytes(pairs.dataStart + (block << pairs.blockBits), 8)) {}
+    CodeReader(const TbPairs& pairs, const TbFileView& f, uint64_t start)
+        : d(pairs), file(f), next(start + 8), code(load(start, 8)) {}
+
+    [[gnu::always_inline]] uint64_t load(uint64_t offset, int bytes) const {
+        if constexpr (Inside) return file.beBytesInside(offset, bytes);
+        return file.beBytes(offset, bytes);
+    }
 
     // The next symbol and its code length, or TbDamaged. Always inlined: the
     // decoding loop is most of a probe's time.
@@ -123,24 +132,104 @@ struct CodeReader {
         emptyBits += length;
         if (emptyBits >= 32) {
             emptyBits -= 32;
-            code |= file.beBytes(next, 4) << emptyBits;
+            code |= load(next, 4) << emptyBits;
             next += 4;
         }
     }
 };
 
+// The code at the top of a window of which only the first known bits are
+// given (low has the others clear), when those bits decide it.
+bool codeOfKnownBits(const TbPairs& d, uint64_t low, int known, int& length, uint64_t& symbol) {
+    const uint64_t high = low | (~uint64_t(0) >> known);
+    int i = 0, j = 0;
+    while (low < d.base[i]) ++i;  // the last base is 0: both loops stop
+    while (high < d.base[j]) ++j;
+    length = d.minLength + i;
+    if (i != j || length > known) return false;
+    symbol = d.lowest[i] + ((low - d.base[i]) >> (64 - length));
+    return symbol < d.symbolCount;  // else left to the full decoder, which finds the damage
+}
+
+constexpr int ShortCodes = 1 << TbShortBits;
+static_assert(TbShortBits < 16 && TbShortBits * MaxSymbolValues < 4096,
+              "a short code's counts fit their 12 and 4 bits");
+
+// Codes of at most TbShortBits bits are read from the window's first bits in
+// one step, and runs of them skipped in one step: most codes are that short.
+void buildShortCodes(TbPairs& d) {
+    for (int top = 0; top < ShortCodes; ++top) {
+        TbShortCode& c = d.shortCode[top];
+        c = TbShortCode{};
+        int length;
+        uint64_t s;
+        if (!codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits), TbShortBits, length, s)) continue;
+        c.code = uint16_t(s << 4 | length);
+        int bits = 0, values = 0;
+        while (bits < TbShortBits &&
+               codeOfKnownBits(d, uint64_t(top) << (64 - TbShortBits + bits), TbShortBits - bits, length, s)) {
+            bits += length;
+            values += d.symbols[s].length + 1;
+        }
+        c.run = uint16_t(values << 4 | bits);
+    }
+    const TbShortCode& ones = d.shortCode[ShortCodes - 1];
+    d.oneBitValues = d.minLength == 1 && (ones.code & 15) == 1 ? d.symbols[ones.code >> 4].length + 1 : 0;
+}
+
 bool blockDecodesWhole(const TbPairs& d, const TbFileView& file, uint32_t block) {
     const uint64_t values = uint64_t(file.u16le(d.sizeTable + 2 * uint64_t(block))) + 1;
-    CodeReader<true> reader(d, file, block);
+    CodeReader<true> reader(d, file, d.dataStart + (uint64_t(block) << d.blockBits));
     uint64_t seen = 0;
     while (seen < values) {
         int length;
         const int s = reader.symbol(length);
         if (s == TbDamaged) return false;
-        seen += d.symbolLength[s] + 1;
+        seen += d.symbols[s].length + 1;
         reader.consume(length);
     }
     return true;
+}
+
+// The symbol of a checked block that holds the value at offset; offset
+// becomes the value's place among the symbol's values.
+template <bool Inside>
+[[gnu::always_inline]] inline int findSymbol(const TbPairs& d, const TbFileView& file, uint64_t start,
+                                             int64_t& offset) {
+    CodeReader<false, Inside> reader(d, file, start);
+    for (;;) {
+        if (d.oneBitValues && int64_t(reader.code) < 0) {
+            // A run of the 1-bit code: the window's leading ones (the bits not
+            // yet loaded are zeros), at most 32 at a time.
+            const int run = std::min(std::countl_one(reader.code), 32);
+            const int64_t runValues = int64_t(run) * d.oneBitValues;
+            if (offset >= runValues) {
+                offset -= runValues;
+                reader.consume(run);
+                continue;
+            }
+            offset %= d.oneBitValues;
+            return d.shortCode[ShortCodes - 1].code >> 4;
+        }
+        const TbShortCode quick = d.shortCode[reader.code >> (64 - TbShortBits)];
+        int length, s, values;
+        if (quick.code) {
+            if (offset >= quick.run >> 4) {
+                offset -= quick.run >> 4;
+                reader.consume(quick.run & 15);
+                continue;
+            }
+            length = quick.code & 15;
+            s = quick.code >> 4;
+            values = d.symbols[s].length + 1;
+        } else {
+            s = reader.symbol(length);
+            values = d.symbols[s].length + 1;
+        }
+        if (offset < values) return s;
+        offset -= values;
+        reader.consume(length);
+    }
 }
 
 }  // namespace
@@ -182,6 +271,7 @@ bool readPairsHeader(TbCursor& c, uint64_t tableSize, bool dtz, TbPairs& d) {
     c.skip(3 * uint64_t(d.symbolCount) + (d.symbolCount & 1));
     if (!c.ok || d.symbolCount == 0 || d.symbolCount > 4096) return false;
     if (!buildBases(c.file, d) || !measureSymbols(c.file, dtz, d)) return false;
+    buildShortCodes(d);
     d.checkedBlocks.assign((d.dataBlocks + 63) / 64, 0);
     return true;
 }
@@ -221,26 +311,20 @@ int pairsValue(TbPairs& d, const TbFileView& file, uint64_t idx) {
         if (!blockDecodesWhole(d, file, block)) return TbDamaged;
         checked |= bit;
     }
-    CodeReader<false> reader(d, file, block);
+    const uint64_t start = d.dataStart + (uint64_t(block) << d.blockBits);
     int s;
-    for (;;) {
-        int length;
-        s = reader.symbol(length);
-        const int values = d.symbolLength[s] + 1;
-        if (offset < values) break;
-        offset -= values;
-        reader.consume(length);
-    }
-    // Down the pair tree to the leaf that holds the value.
-    while (d.symbolLength[s]) {
-        const uint64_t record = d.symbolRecords + 3 * uint64_t(s);
-        const int left = leftHalf(file, record);
-        if (offset < d.symbolLength[left] + 1) {
-            s = left;
+    if (file.holds(start, (uint64_t(1) << d.blockBits) + 8)) s = findSymbol<true>(d, file, start, offset);
+    else s = findSymbol<false>(d, file, start, offset);
+    // Down the pair tree until all values below are the one sought.
+    const TbSymbol* symbols = d.symbols.data();
+    while (symbols[s].value == TbSymbol::Mixed) {
+        const TbSymbol& pair = symbols[s];
+        if (offset <= pair.leftLength) {
+            s = pair.left;
         } else {
-            offset -= d.symbolLength[left] + 1;
-            s = rightHalf(file, record);
+            offset -= pair.leftLength + 1;
+            s = pair.right;
         }
     }
-    return d.leafValue[s];
+    return symbols[s].value;
 }

@@ -10,6 +10,25 @@
 
 constexpr int TbDamaged = -1;
 
+// What the first TbShortBits bits of a window decide alone: the first code
+// (0 where the bits do not decide it) and the whole codes the bits hold, in
+// 4 bytes: 10 bits measured faster than 8, 9 or 11 (and than 8-byte entries).
+constexpr int TbShortBits = 10;
+struct TbShortCode {
+    uint16_t run = 0;   // the count of the whole codes' values << 4 | their bits
+    uint16_t code = 0;  // the first code's symbol << 4 | its length
+};
+
+// One symbol of the dictionary: a leaf value, or a pair of symbols whose
+// values follow each other.
+struct TbSymbol {
+    static constexpr uint16_t Mixed = 0xFFFF;
+    uint16_t left = 0, right = 0;  // a pair's parts
+    uint16_t value = 0;            // a leaf's value, or a pair's when all its values are one; else Mixed
+    uint8_t length = 0;            // values it stands for, minus one (0: a leaf)
+    uint8_t leftLength = 0;        // the same for its left part
+};
+
 struct TbPairs {
     uint8_t flags = 0;  // the stream's first byte (DTZ tables keep their flags there)
     bool constant = false;
@@ -30,8 +49,9 @@ struct TbPairs {
     uint64_t base[33] = {};    // by code length - minLength: the smallest code, left-aligned
     uint16_t lowest[33] = {};  // by code length - minLength: the symbol of that smallest code
     uint8_t firstLength[256] = {};  // by a window's top byte: the shortest length its code can have, - minLength
-    std::vector<uint8_t> symbolLength;  // values a symbol stands for, minus one
-    std::vector<uint16_t> leafValue;
+    TbShortCode shortCode[1 << TbShortBits] = {};  // by a window's first TbShortBits bits
+    uint16_t oneBitValues = 0;  // values of the symbol of a 1-bit code ("1"), 0 when there is none
+    std::vector<TbSymbol> symbols;
     std::vector<uint64_t> checkedBlocks;  // one bit per block decoded whole once
 
     uint64_t indexTableBytes() const;

@@ -148,6 +148,22 @@ bool readLayout(TbTableFile& t, const TbMaterial& m, const char*& why) {
     return c.ok;
 }
 
+// Squares of every piece of the list from squares[n] on, as the table sees
+// the board: each entry starts a group of its pieces.
+[[gnu::always_inline]] inline bool collectSquares(const TbBoard& b, const uint8_t* pieces, int count, int colourFlip,
+                                                  int squareFlip, int* squares, int n) {
+    while (n < count) {
+        const int code = pieces[n] ^ colourFlip;
+        Bitboard bb = b.pieces(code >> 3, code & 7);
+        if (!bb) return false;
+        do {
+            if (n >= count) return false;
+            squares[n++] = popLowest(bb) ^ squareFlip;
+        } while (bb);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool hasTableMagic(const uint8_t* bytes, bool dtz) {
@@ -243,20 +259,6 @@ int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, uint64_t k
     const int side = b.side ^ int(flip);
     int squares[TbMaxPieces];
     int n = 0;
-    // Squares of every piece of a list entry from i on, as the table sees the board.
-    auto collect = [&](const uint8_t* pieces, int from) {
-        for (int i = from; i < m.pieces;) {
-            const int code = pieces[i] ^ colourFlip;
-            Bitboard bb = b.pieces(code >> 3, code & 7);
-            if (!bb) return false;
-            while (bb) {
-                if (n >= m.pieces) return false;
-                squares[n++] = popLowest(bb) ^ squareFlip;
-            }
-            i = n;
-        }
-        return n == m.pieces;
-    };
     int file = 0;
     if (m.pawns) {
         const int lead = t.encoding[0][0].pieces[0] ^ colourFlip;
@@ -274,7 +276,7 @@ int tableValue(TbTableFile& t, const TbMaterial& m, const TbBoard& b, uint64_t k
     }
     const int stored = t.dtz ? 0 : side;
     const TbEncoding& e = t.encoding[file][stored];
-    if (!collect(e.pieces, n)) return TbDamaged;
+    if (!collectSquares(b, e.pieces, m.pieces, colourFlip, squareFlip, squares, n)) return TbDamaged;
     const uint64_t idx = m.pawns ? pawnIndex(e, m.pieces, m.leadPawns, m.otherPawns, squares)
                                  : pieceIndex(e, m.pieces, m.leading, squares);
     if (idx == TbBadIndex) return TbDamaged;
