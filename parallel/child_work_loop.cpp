@@ -108,6 +108,7 @@ void join(SplitPoint& split, int index, int k) {
         v = currentState->side == White ? searchSplitMove<White>(entry, pvNode, alpha, beta)
                                         : searchSplitMove<Black>(entry, pvNode, alpha, beta);
     } catch (const JoinAbandoned&) {
+        parallelCounters.joinedNodes += nodeCount - startNodes;
         publishNodes();
         publishChildTablebaseHits();
         atomicExchange(own.busy, 0);
@@ -118,6 +119,7 @@ void join(SplitPoint& split, int index, int k) {
         return;
     }
 
+    parallelCounters.joinedNodes += nodeCount - startNodes;
     // Every node of the join counts before the master can see its result.
     publishNodes();
     enterChildPhase(ChildPhase::Spinning);

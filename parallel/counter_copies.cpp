@@ -45,9 +45,9 @@ void writeParallelCounters() {
     const ParallelCounters& m = parallelCounters;
     writeOutput("counters master searches %" PRIu64 " prepared %" PRIu64 " opened %" PRIu64 " joined %" PRIu64
                 " takenback %" PRIu64 " remotecutoffs %" PRIu64 " failhighs %" PRIu64 " lockwaits %" PRIu64
-                " lockwaitns %" PRIu64 "\n",
+                " lockwaitns %" PRIu64 " searchns %" PRIu64 " ownnodes %" PRIu64 "\n",
                 m.searches, m.splitsPrepared, m.splitsOpened, m.splitsJoined, m.takenBack, m.remoteCutoffs,
-                m.rootFailHighsUnfinished, m.lockWaits, m.lockWaitNs);
+                m.rootFailHighsUnfinished, m.lockWaits, m.lockWaitNs, m.searchNs, m.masterNodes);
     if (lastUnfinishedFailHigh.move != 0) {
         char text[8];
         moveToText(lastUnfinishedFailHigh.move, text);
@@ -65,9 +65,9 @@ void writeParallelCounters() {
             sleepMilliseconds(1);
         const ParallelCounters c = readCounters(slotOf(slot).counters);
         writeOutput("counters slot %d serial %" PRIu64 " joins %" PRIu64 " stopped %" PRIu64 " stoppednodes %" PRIu64
-                    " takenbacknodes %" PRIu64 " joinedns %" PRIu64 " spinningns %" PRIu64 " idlens %" PRIu64
+                     " takenbacknodes %" PRIu64 " joinedns %" PRIu64 " joinednodes %" PRIu64 " spinningns %" PRIu64 " idlens %" PRIu64
                     " busycpums %" PRIu64 " lockwaits %" PRIu64 " lockwaitns %" PRIu64 " tbhits %" PRIu64 "\n",
-                    slot, c.serial, c.joins, c.stoppedJoins, c.stoppedNodes, c.takenBackNodes, c.joinedNs,
+                    slot, c.serial, c.joins, c.stoppedJoins, c.stoppedNodes, c.takenBackNodes, c.joinedNs, c.joinedNodes,
                     c.spinningNs, c.idleNs, c.busyCpuMs, c.lockWaits, c.lockWaitNs,
                     loadRelaxed(sharedArea->tablebases.hits[slot]));
     }

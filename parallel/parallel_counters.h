@@ -18,12 +18,15 @@ struct ParallelCounters {
     // Searches that ended while the full re-search of a root move that had
     // failed high in its null-window test was running: that move is played.
     uint64_t rootFailHighsUnfinished;
+    uint64_t searchNs;     // wall time from the start of each search to its end
+    uint64_t masterNodes;  // the master's own nodes of those searches
     // A child's.
     uint64_t joins;
     uint64_t stoppedJoins;     // joins abandoned or whose result was dropped
     uint64_t stoppedNodes;     // nodes spent on those
     uint64_t takenBackNodes;   // of those, nodes spent on moves the owner took back
     uint64_t joinedNs;         // wall time in joins
+    uint64_t joinedNodes;      // nodes searched in joins
     uint64_t spinningNs;       // wall time while the master searches, without work
     uint64_t idleNs;           // wall time while the master is idle
     uint64_t busyCpuMs;        // processor time while the master searches

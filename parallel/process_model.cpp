@@ -32,6 +32,8 @@ namespace {
 uint64_t publishedNodes = 0;
 // In the master: each slot's count when the running search began.
 uint64_t slotNodesAtStart[MaxProcesses];
+// The running search's start on the counters' clock, 0 between searches.
+uint64_t searchStartNs = 0;
 
 ProcessHandle children[MaxProcesses];
 int allowed[MaxProcessors];
@@ -226,6 +228,7 @@ void restartProcesses() {
 void beginParallelSearch() {
     lastSharedNodes = 0;
     ++parallelCounters.searches;
+    searchStartNs = counterClockNs();
     if (sharedArea == nullptr) return;
     storeRelaxed(sharedArea->searchSerial, parallelCounters.searches);
     // Without children to help (bench) the children stay asleep.
@@ -242,6 +245,11 @@ void beginParallelSearch() {
 }
 
 void endParallelSearch() {
+    if (searchStartNs != 0) {
+        parallelCounters.searchNs += counterClockNs() - searchStartNs;
+        parallelCounters.masterNodes += nodeCount;
+        searchStartNs = 0;
+    }
     if (sharedArea == nullptr) return;
     closeSplitPointsFrom(0);
     atomicExchange(ownProcessSlot().busy, 0);

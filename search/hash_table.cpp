@@ -33,7 +33,10 @@ template <typename Entry>
 Entry* matchingEntry(Entry* bucket, uint32_t keyLow) {
     for (int i = 0; i < BucketEntries; ++i)
         if (bucket[i].keyLow == keyLow) {
-            bucket[i].date = hashDate;
+            // Only a date that changes is written: the processes share the
+            // table, and a store of the same date would still take the line
+            // from every other processor's cache.
+            if (bucket[i].date != hashDate) bucket[i].date = hashDate;
             return bucket + i;
         }
     return nullptr;

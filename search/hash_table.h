@@ -50,7 +50,7 @@ extern uint16_t hashDate;
 inline TransEntry* transBucket(uint64_t key) { return transTable + ((key >> 32) & hashMask); }
 inline PvEntry* pvBucket(uint64_t key) { return pvTable + ((key >> 32) & pvHashMask); }
 // A hint only: make-move and the null move call it for the child's key.
-inline void prefetchTransBucket(uint64_t key) { __builtin_prefetch(transBucket(key)); }
+inline void prefetchTransBucket(uint64_t key) { __builtin_prefetch(transBucket(key), 1); }
 
 // Direct probe for the searches: copies the matching transposition entry of
 // the current position into entry and refreshes its date; false without a

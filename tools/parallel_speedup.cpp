@@ -8,7 +8,9 @@
 // shares of the search spent joined, spinning without work and off the processor,
 // and the node rate of a working process against one process alone: the rate
 // over the first count's, divided by 1 + the children's joined shares (the
-// first count should be 1). Optional: normal-priority busy processes loading the
+// first count should be 1), and each process's own rate apart: the master's
+// nodes over its search time, a child's nodes over its joined time, against
+// the first count's master. Optional: normal-priority busy processes loading the
 // machine meanwhile (--load), or two engines searching at the same time
 // (--pair, figures per engine) to see processor placement collide.
 // With --against OLD: the engine and the program OLD take turns (a round is
@@ -208,6 +210,12 @@ bool measureEngine(const Settings& s, int threads, PositionFigures& out) {
 double joinedShare(const std::string& child) {
     const double joined = field(child, "joinedns"), spinning = field(child, "spinningns");
     return joined / std::max(joined + spinning, 1.0);
+}
+
+// Nodes per second from a counters line's node and time fields; 0 without them.
+double ownRate(const std::string& line, const char* nodes, const char* ns) {
+    const double time = field(line, ns);
+    return time > 0 ? field(line, nodes) * 1e9 / time : 0;
 }
 
 // The counters of one engine, per search and per child, under its figures line.
@@ -428,6 +436,24 @@ int main(int argc, char** argv) {
             const double ratio = median(figures[t].nps) / std::max(median(figures[0].nps), 1.0);
             std::printf("  joined shares %s (sum %.3f); per working process x%.2f / (1 + %.3f) = %.3f of one alone\n",
                         list.c_str(), shares, ratio, shares, ratio / (1 + shares));
+        }
+        // Each process's own rate against the first count's master: the
+        // master over its searches, every child over its joins.
+        const double baseRate = ownRate(figures[0].counters.master, "ownnodes", "searchns");
+        if (t > 0 && baseRate > 0) {
+            const Counters& c = figures[t].counters;
+            std::string list;
+            double nodes = 0, ns = 0;
+            for (const std::string& child : c.children) {
+                nodes += field(child, "joinednodes");
+                ns += field(child, "joinedns");
+                char text[16];
+                std::snprintf(text, sizeof text, " %.3f", ownRate(child, "joinednodes", "joinedns") / baseRate);
+                list += text;
+            }
+            std::printf("  own node rates of one alone: master %.3f; children while joined%s (all %.3f)\n",
+                        ownRate(c.master, "ownnodes", "searchns") / baseRate, list.c_str(),
+                        nodes / std::max(ns, 1.0) * 1e9 / baseRate);
         }
         // The counters cover every search of the engine: the runs of all positions.
         printCounters(figures[t].counters, figures[t].allNodes);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/info_line.h"
 #include "platform/cpu.h"
 #include "platform/scheduling.h"
 #include "tests/support/process_tree.h"
@@ -667,6 +668,49 @@ TEST(Processes, NodeLimitCountsEveryProcessOfThisSearch) {
         // The master tests the limit every 16,384 of its own nodes; the children add theirs meanwhile.
         EXPECT_GE(last, Limit) << position;
         EXPECT_LT(last, Limit + 8 * 16384) << position;
+    }
+}
+
+// The counters split a search's nodes by process: the master's own nodes and
+// each child's joined nodes add up to the final line's total, apart from the
+// last few nodes a child searched before its count was next published (at
+// most 16 before it and 16 after it, till the child sees the stop).
+TEST(Processes, CountersSplitTheNodesByProcess) {
+    for (const int threads : {1, 4}) {
+        EngineProcess engine({}, {}, threads);
+        ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        engine.send("position fen r1bq1rk1/pp3ppp/2nbpn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 9");
+        engine.send("go depth 13");
+        const std::optional<std::string> final = finalInfoLine(untilBestMove(engine, 120000));
+        ASSERT_TRUE(final.has_value()) << threads;
+        const long long total = infoNumber(*final, "nodes").value_or(-1);
+        long long own = -1, joined = 0, searchNs = 0;
+        size_t children = 0;
+        // A child copies its counters when it sees the master idle: on a busy
+        // machine the command may come first and show an older copy (serial).
+        for (int tries = 0; tries < 50; ++tries) {
+            own = -1, joined = 0, searchNs = 0, children = 0;
+            bool current = true;
+            for (const std::string& line : engine.exchange("counters", 10000)) {
+                // The counter lines name their fields as info lines do.
+                const std::string fields = "info " + line;
+                if (startsWith(line, "counters master ")) {
+                    own = infoNumber(fields, "ownnodes").value_or(-1);
+                    searchNs = infoNumber(fields, "searchns").value_or(0);
+                } else if (startsWith(line, "counters slot ")) {
+                    ++children;
+                    joined += infoNumber(fields, "joinednodes").value_or(-1);
+                    current = current && infoNumber(fields, "serial") == 1;
+                }
+            }
+            if (current) break;
+        }
+        EXPECT_EQ(children, childrenFor(threads));
+        EXPECT_GT(searchNs, 0) << threads;
+        EXPECT_GT(own, 0) << threads;
+        EXPECT_GE(own + joined, total) << threads;
+        EXPECT_LE(own + joined, total + 32 * static_cast<long long>(children)) << threads;
+        if (children > 0) EXPECT_GT(joined, 0);
     }
 }
 
