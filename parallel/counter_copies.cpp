@@ -65,10 +65,11 @@ void writeParallelCounters() {
             sleepMilliseconds(1);
         const ParallelCounters c = readCounters(slotOf(slot).counters);
         writeOutput("counters slot %d serial %" PRIu64 " joins %" PRIu64 " stopped %" PRIu64 " stoppednodes %" PRIu64
-                     " takenbacknodes %" PRIu64 " joinedns %" PRIu64 " joinednodes %" PRIu64 " spinningns %" PRIu64 " idlens %" PRIu64
-                    " busycpums %" PRIu64 " lockwaits %" PRIu64 " lockwaitns %" PRIu64 " tbhits %" PRIu64 "\n",
-                    slot, c.serial, c.joins, c.stoppedJoins, c.stoppedNodes, c.takenBackNodes, c.joinedNs, c.joinedNodes,
-                    c.spinningNs, c.idleNs, c.busyCpuMs, c.lockWaits, c.lockWaitNs,
+                    " takenbacknodes %" PRIu64 " joinedns %" PRIu64 " joinednodes %" PRIu64 " spinningns %" PRIu64
+                    " idlens %" PRIu64 " busycpums %" PRIu64 " lockwaits %" PRIu64 " lockwaitns %" PRIu64
+                    " tbhits %" PRIu64 "\n",
+                    slot, c.serial, c.joins, c.stoppedJoins, c.stoppedNodes, c.takenBackNodes, c.joinedNs,
+                    c.joinedNodes, c.spinningNs, c.idleNs, c.busyCpuMs, c.lockWaits, c.lockWaitNs,
                     loadRelaxed(sharedArea->tablebases.hits[slot]));
     }
 }
