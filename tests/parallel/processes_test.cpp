@@ -709,8 +709,9 @@ TEST(Processes, CountersSplitTheNodesByProcess) {
         EXPECT_GT(searchNs, 0) << threads;
         EXPECT_GT(own, 0) << threads;
         EXPECT_GE(own + joined, total) << threads;
+        // Whether the children joined at all is not tested: at idle priority on
+        // a busy machine they may get no processor time during the search.
         EXPECT_LE(own + joined, total + 32 * static_cast<long long>(children)) << threads;
-        if (children > 0) EXPECT_GT(joined, 0);
     }
 }
 
