@@ -249,37 +249,49 @@ bool nothingLeftOf(int master) {
 
 // Children are launched by the first command that searches or reports on them,
 // with the Threads value then in force; the rest, option changes included,
-// launch none. Each step gives the processes expected once it has been handled.
+// launch none. The counts expected follow the value after its clamp to this
+// machine's processors: on two or three of them a different value asked may be
+// the same count, which keeps the children rather than restarting.
 TEST(Processes, ChildrenWaitForTheCommandThatNeedsThem) {
     struct Step {
         const char* command;
-        int processes;
+        bool needsChildren;
     };
     const std::vector<std::vector<Step>> sequences = {
-        {{"uci", 1}, {"setoption name Threads value 1", 1}, {"isready", 1}, {"go depth 3", 1}},
-        {{"uci", 1}, {"isready", 16}, {"go depth 3", 16}},
-        {{"setoption name Threads value 3", 1},
-         {"position startpos moves e2e4", 1},
-         {"perft 2", 1},
-         {"eval", 1},
-         {"d", 1},
-         {"setoption name Hash value 8", 1},
-         {"ucinewgame", 1},
-         {"setoption name Threads value 3", 1},  // the current count: nothing to bring back yet
-         {"go depth 3", 3},
-         {"setoption name Threads value 2", 1},  // a restart ends the children; the next set waits
-         {"counters", 2},
-         {"setoption name Threads value 4", 1},
-         {"epd 1", 4},
-         {"setoption name Threads value 3", 1},
-         {"bench", 3}},
+        {{"uci", false}, {"setoption name Threads value 1", false}, {"isready", true}, {"go depth 3", true}},
+        {{"uci", false}, {"isready", true}, {"go depth 3", true}},
+        {{"setoption name Threads value 3", false},
+         {"position startpos moves e2e4", false},
+         {"perft 2", false},
+         {"eval", false},
+         {"d", false},
+         {"setoption name Hash value 8", false},
+         {"ucinewgame", false},
+         {"setoption name Threads value 3", false},  // the current count: nothing to bring back yet
+         {"go depth 3", true},
+         {"setoption name Threads value 2", false},  // a restart ends the children; the next set waits
+         {"counters", true},
+         {"setoption name Threads value 4", false},
+         {"epd 1", true},
+         {"setoption name Threads value 3", false},
+         {"bench", true}},
     };
+    const std::string threadsOption = "setoption name Threads value ";
     for (size_t s = 0; s < sequences.size(); ++s) {
         EngineProcess engine({}, {}, EngineProcess::EngineDefaultThreads);
         ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+        int processes = threadsMax();  // the default: every processor
+        bool launched = false;
         for (const Step& step : sequences[s]) {
             const std::string command = step.command;
-            const size_t expected = childrenFor(step.processes);
+            if (startsWith(command, threadsOption)) {
+                const int asked = std::min(std::stoi(command.substr(threadsOption.size())), threadsMax());
+                if (asked != processes) launched = false;  // a restart
+                processes = asked;
+            }
+            if (startsWith(command, "setoption name Hash")) launched = false;
+            launched = launched || step.needsChildren;
+            const size_t expected = launched ? static_cast<size_t>(processes - 1) : 0;
             engine.send(command);
             if (startsWith(command, "go")) {
                 ASSERT_NE(bestMoveOf(untilBestMove(engine)), "<none>") << command;
