@@ -95,12 +95,15 @@ void evaluateWith() {
     w.safe[Black] |= w.pieces[WhitePieces] & ~w.pieces[WhitePawn];
     knights<Black, HardwarePop>(w);
 
+    bishopTerms<White, HardwarePop>(w, st);
+    bishopTerms<Black, HardwarePop>(w, st);
+
+    // Late, after every piece loop: make-move prefetched the entry, and it may still be on its way.
     PawnEntry* pawns = probePawnEntry<HardwarePop>();
     w.pawns = pawns;
     w.score += pawns->structureScore;
-
-    bishopTerms<White, HardwarePop>(w, st);
-    bishopTerms<Black, HardwarePop>(w, st);
+    bishopPawnColours<White, HardwarePop>(w);
+    bishopPawnColours<Black, HardwarePop>(w);
 
     kingAttack<White, HardwarePop>(w);
     kingAttack<Black, HardwarePop>(w);
