@@ -7,6 +7,7 @@
 
 #include "board/castling.h"
 #include "board/tables.h"
+#include "eval/eval_cache.h"
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
@@ -142,6 +143,7 @@ void makeCastle(Move move) {
                      PieceSquare[OwnRook][rookTo] - PieceSquare[OwnRook][rookFrom];
     __builtin_prefetch(pawnSlot(next->pawnKey));
     prefetchTransBucket(key);
+    __builtin_prefetch(evalCacheSlot(key), 1);
 
     const Bitboard occ = bb[WhitePieces] | bb[BlackPieces];
     next->sliderAttacks[rookTo] = rookAttacks(rookTo, occ);
@@ -260,6 +262,7 @@ void makeMove(Move move) {
     if (materialIndex != cur->materialIndex && !(materialIndex & MaterialOverflow))
         __builtin_prefetch(materialTable + materialIndex);
     prefetchTransBucket(key);
+    __builtin_prefetch(evalCacheSlot(key), 1);
 
     // Slider attack sets: only those that see a changed square are recomputed.
     const Bitboard occ = bb[WhitePieces] | bb[BlackPieces];
@@ -321,6 +324,7 @@ void makeNullMove() {
     if (cur->epSquare) key ^= epKey[cur->epSquare & 7];
     next->key = key;
     prefetchTransBucket(key);
+    __builtin_prefetch(evalCacheSlot(key), 1);
 
     next->pawnKey = cur->pawnKey;
     next->materialIndex = cur->materialIndex;

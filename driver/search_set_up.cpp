@@ -4,6 +4,7 @@
 
 #include "board/tables_build.h"
 #include "driver/engine_state.h"
+#include "eval/eval_cache.h"
 #include "eval/pawns.h"
 #include "parallel/hash_memory.h"
 #include "parallel/process_model.h"
@@ -32,6 +33,7 @@ void prepareSearch() {
     if (!pagesPresent) {
         pagesPresent = true;
         commitPawnHash();
+        commitEvalCache();
         copySliderAttackTable();
     }
     // A Threads change may move the table between private and shared memory,

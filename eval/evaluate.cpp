@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/endgame.h"
+#include "eval/eval_cache.h"
 #include "eval/material_table.h"
 #include "eval/piece_terms.h"
 
@@ -58,14 +59,9 @@ int countedMaterial(PackedScore score) {
     return (egOf(score) * (24 - phase) + mgOf(score) * phase) / 24;
 }
 
-}  // namespace
-
+// The full evaluation of the current position into its record.
 template <bool HardwarePop>
-void evaluateWith() {
-    PositionState* st = currentState;
-    if (st->evalKey == st->key) return;
-    st->evalKey = st->key;
-
+void computeEvaluation(PositionState* st) {
     EvalWork w;
     std::memcpy(w.pieces, board.bitboards, sizeof w.pieces);
     formUnions(w);
@@ -95,12 +91,15 @@ void evaluateWith() {
     w.safe[Black] |= w.pieces[WhitePieces] & ~w.pieces[WhitePawn];
     knights<Black, HardwarePop>(w);
 
+    bishopTerms<White, HardwarePop>(w, st);
+    bishopTerms<Black, HardwarePop>(w, st);
+
+    // Late, after every piece loop: make-move prefetched the entry, and it may still be on its way.
     PawnEntry* pawns = probePawnEntry<HardwarePop>();
     w.pawns = pawns;
     w.score += pawns->structureScore;
-
-    bishopTerms<White, HardwarePop>(w, st);
-    bishopTerms<Black, HardwarePop>(w, st);
+    bishopPawnColours<White, HardwarePop>(w);
+    bishopPawnColours<Black, HardwarePop>(w);
 
     kingAttack<White, HardwarePop>(w);
     kingAttack<Black, HardwarePop>(w);
@@ -127,7 +126,6 @@ void evaluateWith() {
     if (!entry) {
         int eval = countedMaterial<HardwarePop>(w.score);
         st->evaluation = static_cast<int16_t>(st->side == White ? eval : -eval);
-        updateGain(st);
         return;
     }
 
@@ -157,6 +155,49 @@ void evaluateWith() {
     }
     eval = eval * scale / 15;
     st->evaluation = static_cast<int16_t>(st->side == White ? eval : -eval);
+}
+
+}  // namespace
+
+// Past 50 plies of the fifty-move count the evaluation depends on the count,
+// which the key leaves out: such positions neither use nor fill the cache.
+template <bool HardwarePop>
+void evaluateWith() {
+    PositionState* st = currentState;
+    if (st->evalKey == st->key) return;
+    st->evalKey = st->key;
+
+    EvalCacheEntry* cached = evalCacheSlot(st->key);
+    const bool cacheable = st->fiftyCount <= 50;
+    if (cached->key == st->key && cacheable) {
+        st->pawnAttacks[White] = pawnAttackSet<White>(board.bitboards[WhitePawn]);
+        st->pawnAttacks[Black] = pawnAttackSet<Black>(board.bitboards[BlackPawn]);
+        st->attacks[White] = cached->attacks[White];
+        st->attacks[Black] = cached->attacks[Black];
+        st->threatened = cached->threatened;
+        st->passedPawns = cached->passedPawns;
+        st->whiteKingBlockers = cached->whiteKingBlockers;
+        st->blackKingBlockers = cached->blackKingBlockers;
+        st->kingAttackers[White] = cached->kingAttackers[White];
+        st->kingAttackers[Black] = cached->kingAttackers[Black];
+        st->evaluation = cached->evaluation;
+        updateGain(st);
+        return;
+    }
+
+    computeEvaluation<HardwarePop>(st);
+    if (cacheable) {
+        cached->key = st->key;
+        cached->attacks[White] = st->attacks[White];
+        cached->attacks[Black] = st->attacks[Black];
+        cached->threatened = st->threatened;
+        cached->passedPawns = st->passedPawns;
+        cached->whiteKingBlockers = st->whiteKingBlockers;
+        cached->blackKingBlockers = st->blackKingBlockers;
+        cached->kingAttackers[White] = st->kingAttackers[White];
+        cached->kingAttackers[Black] = st->kingAttackers[Black];
+        cached->evaluation = st->evaluation;
+    }
     updateGain(st);
 }
 

@@ -232,13 +232,8 @@ void bishopTerms(EvalWork& w, const PositionState* st) {
         if (a & pieces<Them>(w, WhiteKnight)) s += makeScore(5, 5);
         w.threatened |= a & heavies<Them>(w);
 
-        // Own pawns on the bishop's colour hem it in; enemy ones ahead are targets.
+        // Enemy pawns ahead on the bishop's colour are targets (own ones hem it in: bishopPawnColours).
         bool light = isLightSquare(sq);
-        const PawnEntry* e = w.pawns;
-        int own = Us == White ? (light ? e->whiteLight : e->whiteDark) : (light ? e->blackLight : e->blackDark);
-        int enemy = Us == White ? (light ? e->blackLight : e->blackDark) : (light ? e->whiteLight : e->whiteDark);
-        int n = own + enemy / 2;
-        s -= makeScore(n, n);
         Bitboard colour = light ? LightSquares : ~LightSquares;
         s += makeScore(0, 2) * popCount<HardwarePop>(theirPawns & colour & ranksAhead<Us>(rankOf(sq)) & w.safe[Us]);
 
@@ -246,6 +241,21 @@ void bishopTerms(EvalWork& w, const PositionState* st) {
             s += reachesTarget<Us>(w, a) ? makeScore(7, 13) : makeScore(4, 9);
         addTerm<Us>(w.score, s);
     }
+}
+
+// Pawns on the colour of each Us bishop, own ones at full weight and enemy
+// ones at half, from the pawn entry: by square colour, so the probe of the
+// entry can wait until every piece loop has run.
+template <int Us, bool HardwarePop>
+void bishopPawnColours(EvalWork& w) {
+    const PawnEntry* e = w.pawns;
+    const int ownLight = Us == White ? e->whiteLight : e->blackLight;
+    const int ownDark = Us == White ? e->whiteDark : e->blackDark;
+    const int enemyLight = Us == White ? e->blackLight : e->whiteLight;
+    const int enemyDark = Us == White ? e->blackDark : e->whiteDark;
+    const int n = popCount<HardwarePop>(bishops<Us>(w) & LightSquares) * (ownLight + enemyLight / 2) +
+                  popCount<HardwarePop>(bishops<Us>(w) & ~LightSquares) * (ownDark + enemyDark / 2);
+    addTerm<Us>(w.score, -makeScore(n, n));
 }
 
 // King danger of Us's attack on the enemy king (middlegame half only).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/tables_build.h"
+#include "eval/eval_cache.h"
 #include "eval/pawns.h"
 #include "parallel/counter_copies.h"
 #include "parallel/hash_memory.h"
@@ -169,6 +170,7 @@ void childWorkLoop() {
     if (!pagesPresent) [[unlikely]] {
         pagesPresent = true;
         commitPawnHash();
+        commitEvalCache();
         commitHashViews();
         copySliderAttackTable();
     }

@@ -14,6 +14,7 @@
 #include "board/tables.h"
 #include "board/fen.h"
 #include "board/move_text.h"
+#include "eval/eval_cache.h"
 #include "eval/evaluate.h"
 #include "tests/support/epd_files.h"
 
@@ -29,7 +30,9 @@ inline void setPosition(const std::string& fen) {
     ASSERT_TRUE(readFen(fen.c_str())) << fen;
 }
 
+// Computed, not copied from the evaluation cache.
 inline void evaluateFresh() {
+    clearEvalCache();
     currentState->evalKey = ~currentState->key;
     evaluateWith<false>();
 }

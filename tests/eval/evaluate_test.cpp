@@ -171,9 +171,11 @@ TEST(Evaluate, BothBitCountBuildsAgree) {
     if (!detectHardwarePopCount()) GTEST_SKIP() << "no population-count instruction";
     for (const std::string& fen : evaluationFens()) {
         setPosition(fen);
+        clearEvalCache();
         currentState->evalKey = 0;
         evaluateWith<false>();
         EvalFields software = fieldsOf(currentState);
+        clearEvalCache();
         currentState->evalKey = 0;
         evaluateWith<true>();
         expectSameFields(fieldsOf(currentState), software, fen);
@@ -256,6 +258,45 @@ TEST(Evaluate, FiftyMoveCountDampsTheBlendedScore) {
     currentState->fiftyCount = 200;  // far past the limit: no sign flip
     evaluateFresh();
     EXPECT_EQ(currentState->evaluation, 0);
+}
+
+// A position evaluated again, on another record or reached by another move
+// order, gets every field from the cache as a fresh evaluation gives it; past
+// 50 plies of the fifty-move count the cache is passed by.
+TEST(Evaluate, CachedResultsAreThoseOfAFreshEvaluation) {
+    for (const std::string& fen : evaluationFens()) {
+        setPosition(fen);
+        evaluateFresh();
+        const EvalFields fresh = fieldsOf(currentState);
+        currentState->evalKey = 0;
+        evaluate();
+        expectSameFields(fieldsOf(currentState), fresh, fen + " from the cache");
+    }
+
+    const char* orders[2][4] = {{"g1f3", "g8f6", "b1c3", "b8c6"}, {"b1c3", "b8c6", "g1f3", "g8f6"}};
+    EvalFields reached[2];
+    setPosition(StartFen);
+    clearEvalCache();
+    for (int o = 0; o < 2; ++o) {
+        setPosition(StartFen);
+        for (const char* text : orders[o]) {
+            makeMoveAnySide(textToMove(text));
+            evaluate();
+        }
+        reached[o] = fieldsOf(currentState);
+    }
+    evaluateFresh();
+    expectSameFields(reached[0], fieldsOf(currentState), "first move order");
+    expectSameFields(reached[1], fieldsOf(currentState), "second move order");
+
+    const char* fen = "rnbqkb1r/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";  // a knight up
+    setPosition(fen);
+    evaluateFresh();
+    const int early = currentState->evaluation;
+    currentState->fiftyCount = 100;
+    currentState->evalKey = 0;
+    evaluate();
+    EXPECT_EQ(currentState->evaluation, early * 14 / 64);
 }
 
 TEST(Evaluate, OutOfTableMaterialIsCountedWithoutScaling) {
