@@ -97,8 +97,9 @@ void mapSliderAttackTable() {
     char name[64];
     std::snprintf(name, sizeof name, "TOLM_MAGIC_%d", masterProcessId);
     if (isChildProcess) {
-        // The master filled it before starting any child; only read it here.
-        void* memory = openSharedMemory(name, SliderTableBytes);
+        // The master filled it before starting any child; only read it here,
+        // each page mapped at its first read (none are made: they exist).
+        void* memory = openSharedMemory(name, SliderTableBytes, false);
         if (!memory) fatalError("cannot open the sliding attack table");
         sliderAttackTable = static_cast<const Bitboard*>(memory);
         return;

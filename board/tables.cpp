@@ -38,32 +38,6 @@ Bitboard shelterFiles[3][8];
 int32_t captureScore[16][16];
 uint8_t fenLetters[256];
 
-void clearBoardTables() {
-    std::memset(bishopMask, 0, sizeof bishopMask);
-    std::memset(rookMask, 0, sizeof rookMask);
-    std::memset(kingAttacks, 0, sizeof kingAttacks);
-    std::memset(knightAttacks, 0, sizeof knightAttacks);
-    std::memset(distanceTwo, 0, sizeof distanceTwo);
-    std::memset(knightTwoStep, 0, sizeof knightTwoStep);
-    std::memset(pawnAttackTable, 0, sizeof pawnAttackTable);
-    std::memset(frontSpan, 0, sizeof frontSpan);
-    std::memset(adjacentFilesAhead, 0, sizeof adjacentFilesAhead);
-    std::memset(orthoLines, 0, sizeof orthoLines);
-    std::memset(diagLines, 0, sizeof diagLines);
-    std::memset(queenLines, 0, sizeof queenLines);
-    std::memset(centreDiagonal, 0, sizeof centreDiagonal);
-    std::memset(between, 0, sizeof between);
-    std::memset(line, 0, sizeof line);
-    std::memset(ranksAbove, 0, sizeof ranksAbove);
-    std::memset(ranksBelow, 0, sizeof ranksBelow);
-    std::memset(filesRight, 0, sizeof filesRight);
-    std::memset(filesLeft, 0, sizeof filesLeft);
-    std::memset(adjacentFiles, 0, sizeof adjacentFiles);
-    std::memset(shelterFiles, 0, sizeof shelterFiles);
-    std::memset(captureScore, 0, sizeof captureScore);
-    std::memset(fenLetters, 0, sizeof fenLetters);
-}
-
 namespace {
 
 // The two diagonals of a square, kept apart for centreDiagonal.

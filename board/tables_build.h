@@ -1,10 +1,10 @@
 // Builders of the board tables, called in order by initTables (and by tests
-// that need one table on its own).
+// that need one table on its own). They fill tables that hold zeros, as the
+// program is loaded with them.
 #pragma once
 
 #include "board/types.h"
 
-void clearBoardTables();
 void buildGeometryTables();   // leaper attacks, lines, slider masks, between and line
 void buildFileRankTables();   // ranksAbove ... shelterFiles
 void buildCaptureScores();

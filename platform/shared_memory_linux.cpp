@@ -37,15 +37,26 @@ Mapping* freeMappingSlot() {
     return nullptr;
 }
 
-// The descriptor of the memory file named name open in this process, or -1.
-// Its link in /proc/self/fd reads "/memfd:NAME (deleted)".
-int findDescriptor(const char* name) {
-    char expected[256];
-    std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+// The engine's memory files open in this process, as the last scan of
+// /proc/self/fd found them. A child opens several of the files it inherited
+// in a row, and each scan costs a directory read and a link read per
+// descriptor; so the scan is kept until this file opens or closes a
+// descriptor, the only changes to the set (no other part of the engine makes
+// memory files).
+struct OpenFile {
+    int descriptor;
+    char link[64];  // "/memfd:NAME (deleted)"
+};
+OpenFile openFiles[2 * MaxMappings];
+int openFileCount = -1;  // -1: no scan kept
+
+void forgetOpenFiles() { openFileCount = -1; }
+
+void scanOpenFiles() {
+    openFileCount = 0;
     DIR* directory = opendir("/proc/self/fd");
-    if (directory == nullptr) return -1;
-    int found = -1;
-    int own = dirfd(directory);
+    if (directory == nullptr) return;
+    const int own = dirfd(directory);
     while (dirent* entry = readdir(directory)) {
         char* end;
         long fd = std::strtol(entry->d_name, &end, 10);
@@ -53,15 +64,26 @@ int findDescriptor(const char* name) {
         char link[64], target[256];
         std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
         ssize_t length = readlink(link, target, sizeof target - 1);
-        if (length <= 0) continue;
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) continue;
         target[length] = '\0';
-        if (std::strcmp(target, expected) == 0) {
-            found = static_cast<int>(fd);
-            break;
-        }
+        if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) continue;
+        if (openFileCount == 2 * MaxMappings) break;
+        OpenFile& file = openFiles[openFileCount++];
+        file.descriptor = static_cast<int>(fd);
+        std::memcpy(file.link, target, static_cast<size_t>(length) + 1);
     }
     closedir(directory);
-    return found;
+}
+
+// The descriptor of the memory file named name open in this process, or -1.
+// Its link in /proc/self/fd reads "/memfd:NAME (deleted)".
+int findDescriptor(const char* name) {
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+    if (openFileCount < 0) scanOpenFiles();
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
+    return -1;
 }
 
 #ifndef MADV_COLLAPSE
@@ -152,6 +174,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     if (hugePages) {
         size_t page = hugePageSize();
         size_t rounded = (bytes + page - 1) / page * page;
+        forgetOpenFiles();
         int descriptor = memfd_create(name, MFD_HUGETLB);
         if (descriptor >= 0) {
             if (ftruncate(descriptor, static_cast<off_t>(rounded)) == 0) {
@@ -163,6 +186,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
             close(descriptor);
         }
     }
+    forgetOpenFiles();
     int descriptor = memfd_create(name, 0);
     if (descriptor < 0) return nullptr;
     if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
@@ -180,6 +204,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
 void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    forgetOpenFiles();
     int descriptor = memfd_create(name, 0);
     if (descriptor < 0) return nullptr;
     void* address = nullptr;
@@ -198,6 +223,7 @@ void* openSharedMemory(const char* name, size_t bytes, bool present) {
     for (const Mapping& m : mappings)
         if (m.address != nullptr && m.descriptor == descriptor) {
             // Opened twice in one process: share the descriptor, don't close it twice.
+            forgetOpenFiles();
             descriptor = dup(descriptor);
             if (descriptor < 0) return nullptr;
             break;
@@ -212,6 +238,7 @@ void releaseSharedMemory(void* address, size_t bytes) {
     for (Mapping& m : mappings)
         if (m.address == address) {
             munmap(m.address, m.bytes);
+            forgetOpenFiles();
             close(m.descriptor);
             m = {nullptr, 0, -1};
             return;
