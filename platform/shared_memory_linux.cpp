@@ -7,7 +7,9 @@
 // processes the master starts find it by its name among their descriptors.
 #include "platform/shared_memory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/memory_commit.h"
+#include "platform/memory_files_linux.h"
 
 namespace {
 
@@ -45,13 +48,43 @@ Mapping* freeMappingSlot() {
 // memory files).
 struct OpenFile {
     int descriptor;
-    char link[64];  // "/memfd:NAME (deleted)"
+    char link[128];  // "/memfd:NAME (deleted)"
 };
 OpenFile openFiles[2 * MaxMappings];
-int openFileCount = -1;  // -1: no scan kept
+int openFileCount = -1;  // -1: none kept
+bool openFilesComplete = false;  // from a read of the whole directory
 
-void forgetOpenFiles() { openFileCount = -1; }
+void forgetOpenFiles() {
+    openFileCount = -1;
+    openFilesComplete = false;
+}
 
+// Records the descriptor if it is one of the engine's memory files.
+void noteIfMemoryFile(int fd) {
+    char link[64], target[256];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) return;
+    target[length] = '\0';
+    if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) return;
+    if (openFileCount == static_cast<int>(std::size(openFiles))) return;
+    OpenFile& file = openFiles[openFileCount++];
+    file.descriptor = fd;
+    std::memcpy(file.link, target, static_cast<size_t>(length) + 1);
+}
+
+// Where a child has its inherited files: from FirstMemoryFileDescriptor on,
+// one after another; the first descriptor that is not one ends the run.
+void probeHandedOverFiles() {
+    openFileCount = 0;
+    for (int fd = FirstMemoryFileDescriptor; openFileCount < static_cast<int>(std::size(openFiles)); ++fd) {
+        const int before = openFileCount;
+        noteIfMemoryFile(fd);
+        if (openFileCount == before) break;
+    }
+}
+
+// Every descriptor of the process, read from the directory.
 void scanOpenFiles() {
     openFileCount = 0;
     DIR* directory = opendir("/proc/self/fd");
@@ -61,18 +94,15 @@ void scanOpenFiles() {
         char* end;
         long fd = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || end == entry->d_name || fd == own) continue;
-        char link[64], target[256];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
-        ssize_t length = readlink(link, target, sizeof target - 1);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) continue;
-        target[length] = '\0';
-        if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) continue;
-        if (openFileCount == 2 * MaxMappings) break;
-        OpenFile& file = openFiles[openFileCount++];
-        file.descriptor = static_cast<int>(fd);
-        std::memcpy(file.link, target, static_cast<size_t>(length) + 1);
+        noteIfMemoryFile(static_cast<int>(fd));
     }
     closedir(directory);
+}
+
+int lookUpOpenFile(const char* link) {
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, link) == 0) return openFiles[i].descriptor;
+    return -1;
 }
 
 // The descriptor of the memory file named name open in this process, or -1.
@@ -80,11 +110,34 @@ void scanOpenFiles() {
 int findDescriptor(const char* name) {
     char expected[256];
     std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
-    if (openFileCount < 0) scanOpenFiles();
-    for (int i = 0; i < openFileCount; ++i)
-        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
-    return -1;
+    if (openFileCount >= 0) {
+        if (const int fd = lookUpOpenFile(expected); fd >= 0 || openFilesComplete) return fd;
+    } else {
+        // A few link reads where the files were handed over, before a
+        // directory read of them all.
+        probeHandedOverFiles();
+        if (const int fd = lookUpOpenFile(expected); fd >= 0) return fd;
+    }
+    scanOpenFiles();
+    openFilesComplete = true;
+    return lookUpOpenFile(expected);
 }
+
+}  // namespace
+
+int memoryFileDescriptors(int* descriptors, int capacity) {
+    int count = 0;
+    for (const Mapping& m : mappings) {
+        if (m.address == nullptr) continue;
+        bool seen = false;
+        for (int i = 0; i < count; ++i) seen = seen || descriptors[i] == m.descriptor;
+        if (!seen && count < capacity) descriptors[count++] = m.descriptor;
+    }
+    std::sort(descriptors, descriptors + count);
+    return count;
+}
+
+namespace {
 
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25

@@ -164,6 +164,23 @@ TEST(Processes, ThreadsDecidesTheChildren) {
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
 }
 
+#ifndef _WIN32
+// A GUI may leave descriptors of its own open in the engine, below and above
+// its memory files: the children still get every memory file and none of the
+// GUI's, and search with the master.
+TEST(Processes, ChildrenGetNoneOfTheGuisDescriptors) {
+    const std::string start = "exec 3</dev/null 4</dev/null 9</dev/null; exec " + std::string(TOLM_BINARY);
+    EngineProcess engine({"-c", start}, "/bin/sh");
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    engine.send("setoption name Threads value 3");
+    ASSERT_TRUE(answersReady(engine));
+    expectChildren(engine, childrenFor(3));
+    engine.send("position startpos");
+    engine.send("go depth 10");
+    EXPECT_NE(bestMoveOf(untilBestMove(engine)), "<none>");
+}
+#endif
+
 TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
     EngineProcess engine;
     ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
