@@ -12,7 +12,7 @@ void initTables() {
     built = true;
 
     buildGeometryTables();
-    mapSliderAttackTable();
+    computeSliderOffsets();
     buildPieceSquareTable();
     buildFileRankTables();
     buildCaptureScores();

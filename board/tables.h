@@ -15,7 +15,7 @@ extern uint32_t bishopOffset[64];
 extern uint32_t rookOffset[64];
 extern Bitboard bishopMask[64];
 extern Bitboard rookMask[64];
-extern const Bitboard* sliderAttackTable;  // 107,648 entries: the shared mapping, or this process's copy of it
+extern const Bitboard* sliderAttackTable;  // 107,648 entries: the compiled table, or this process's copy of it
 
 extern Bitboard kingAttacks[64];
 extern Bitboard knightAttacks[64];
@@ -46,8 +46,7 @@ extern uint64_t pieceSquareKey[16][64];
 extern int32_t captureScore[16][16];  // [attacker][victim]
 extern uint8_t fenLetters[256];
 
-// Builds every table of the engine (the evaluation's too); exits the process
-// with a message on standard error when a shared table cannot be mapped.
+// Builds every table of the engine that is not compiled in (the evaluation's too).
 void initTables();
 
 inline Bitboard bishopAttacks(int s, Bitboard occ) {

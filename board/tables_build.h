@@ -3,6 +3,8 @@
 // program is loaded with them.
 #pragma once
 
+#include <cstddef>
+
 #include "board/types.h"
 
 void buildGeometryTables();   // leaper attacks, lines, slider masks, between and line
@@ -11,13 +13,19 @@ void buildCaptureScores();
 void buildFenLetters();
 void buildHashKeys();          // draws every key from a freshly seeded generator
 
-// Creates and fills (master) or opens (child) the sliding attack mapping; a
-// failure ends the process.
-void mapSliderAttackTable();
-// Moves this process's lookups to a private copy of the mapping (on a huge
-// page where the system grants one); before the process's first search.
+// The sliding attack table's size, in entries and in bytes.
+constexpr size_t SliderTableEntries = 107648;
+constexpr size_t SliderTableBytes = SliderTableEntries * sizeof(Bitboard);
+// The table as the build filled it (board/compiled_attacks.cpp).
+extern "C" const Bitboard compiledSliderAttacks[SliderTableEntries];
+
+// The start of each square's block of the table, from the fixed shifts.
+void computeSliderOffsets();
+// Moves this process's lookups to a private copy of the compiled table (on a
+// huge page where the system grants one); before the process's first search.
 void copySliderAttackTable();
-// Fills the block of every square of the mapping from the ray walks.
+// Fills the block of every square of a table from the ray walks (needs the
+// masks of buildGeometryTables and the offsets).
 void fillSliderAttackTable(Bitboard* table);
 
 // Attack set of a bishop (rook when Rook) on s, walked ray by ray.

@@ -1,16 +1,14 @@
 // Start-up tables: sliding attacks against ray walks, geometry, keys, scores.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include <vector>
 
 #include "board/castling.h"
 #include "board/tables.h"
 #include "board/tables_build.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -59,36 +57,22 @@ TEST_F(TablesTest, MagicLookupMatchesRayWalkForRandomOccupancies) {
     }
 }
 
-// A child process maps the master's table by name and reads the same attacks;
-// without the master's table it stops with an error instead of running.
-TEST_F(TablesTest, ChildProcessOpensTheMastersTable) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const Bitboard occ = squareBit(sq("e6")) | squareBit(sq("b4"));
-    const Bitboard expected = queenAttacks(sq("e4"), occ);
+// The compiled table is the one the ray walks fill, byte for byte; a process
+// reads it until its first search moves it to a copy of its own.
+TEST_F(TablesTest, CompiledSliderTableIsTheFilledOne) {
+    std::vector<Bitboard> filled(SliderTableEntries);
+    fillSliderAttackTable(filled.data());
+    EXPECT_EQ(std::memcmp(filled.data(), compiledSliderAttacks, SliderTableBytes), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const Bitboard* masters = sliderAttackTable;
-            isChildProcess = true;
-            mapSliderAttackTable();
-            const bool ok = sliderAttackTable != masters && queenAttacks(sq("e4"), occ) == expected;
-            std::exit(ok ? 0 : 3);
+            initTables();
+            const bool compiledFirst = sliderAttackTable == compiledSliderAttacks;
+            copySliderAttackTable();
+            const bool same = std::memcmp(sliderAttackTable, compiledSliderAttacks, SliderTableBytes) == 0;
+            std::exit(compiledFirst && same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            isChildProcess = true;
-            masterProcessId = 999999999;
-            mapSliderAttackTable();
-            std::exit(0);
-        },
-        [](int status) {
-#ifdef _WIN32
-            return status != 0;  // the exit code itself
-#else
-            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-#endif
-        },
-        "sliding attack table");
 }
 
 TEST_F(TablesTest, MasksShiftsAndOffsetsFollowTheFixedLayout) {

@@ -40,7 +40,7 @@ std::vector<int> pidsOf(const std::vector<ProcessInfo>& processes) {
 // The engine's mappings named with this master's id that can be opened now.
 std::multiset<std::string> memoryFiles(int pid) {
     std::multiset<std::string> names;
-    for (const char* role : {"SHARED", "MAGIC", "HASH", "PV_HASH"}) {
+    for (const char* role : {"SHARED", "HASH", "PV_HASH"}) {
         const std::string name = "TOLM_" + std::string(role) + "_" + std::to_string(pid);
         if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())) {
             names.insert(name);
@@ -158,9 +158,9 @@ TEST(Processes, ThreadsDecidesTheChildren) {
         }
         current = std::min(threads, threadsMax());
     }
-    // Four memory files, once each; nothing older is kept.
+    // Three memory files, once each; nothing older is kept.
     std::multiset<std::string> files = memoryFiles(engine.pid());
-    EXPECT_EQ(files.size(), 4u);  // the control area, the two hash tables, the attacks
+    EXPECT_EQ(files.size(), 3u);  // the control area, the two hash tables
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
 }
 
