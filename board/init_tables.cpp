@@ -11,11 +11,6 @@ void initTables() {
     if (built) return;
     built = true;
 
-    buildGeometryTables();
     computeSliderOffsets();
     buildPieceSquareTable();
-    buildFileRankTables();
-    buildCaptureScores();
-    buildFenLetters();
-    buildHashKeys();
 }

@@ -38,7 +38,7 @@ namespace {
 
 template <bool Rook>
 void fillBlocks(Bitboard* table) {
-    const Bitboard* masks = Rook ? rookMask : bishopMask;
+    const Bitboard* masks = Rook ? rookMask.data() : bishopMask.data();
     const uint64_t* magics = Rook ? rookMagic : bishopMagic;
     const uint8_t* shifts = Rook ? rookShift : bishopShift;
     const uint32_t* offsets = Rook ? rookOffset : bishopOffset;

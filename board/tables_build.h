@@ -1,17 +1,11 @@
-// Builders of the board tables, called in order by initTables (and by tests
-// that need one table on its own). They fill tables that hold zeros, as the
-// program is loaded with them.
+// The sliding attack table: its size, the build's copy, the offsets computed
+// at start-up, and its filling from the ray walks (by the build, and by the
+// tests that compare).
 #pragma once
 
 #include <cstddef>
 
 #include "board/types.h"
-
-void buildGeometryTables();   // leaper attacks, lines, slider masks, between and line
-void buildFileRankTables();   // ranksAbove ... shelterFiles
-void buildCaptureScores();
-void buildFenLetters();
-void buildHashKeys();          // draws every key from a freshly seeded generator
 
 // The sliding attack table's size, in entries and in bytes.
 constexpr size_t SliderTableEntries = 107648;
@@ -24,8 +18,7 @@ void computeSliderOffsets();
 // Moves this process's lookups to a private copy of the compiled table (on a
 // huge page where the system grants one); before the process's first search.
 void copySliderAttackTable();
-// Fills the block of every square of a table from the ray walks (needs the
-// masks of buildGeometryTables and the offsets).
+// Fills the block of every square of a table from the ray walks (needs the offsets).
 void fillSliderAttackTable(Bitboard* table);
 
 // Attack set of a bishop (rook when Rook) on s, walked ray by ray.

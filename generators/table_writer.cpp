@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
             for (uint64_t word : pawn) appendLittleEndian(bytes, word, 8);
     if (!writeFile(argv[2], bytes)) return 1;
 
-    buildGeometryTables();  // the masks
     computeSliderOffsets();
     std::vector<Bitboard> attacks(SliderTableEntries);
     fillSliderAttackTable(attacks.data());

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "board/castling.h"
+#include "board/board_tables_build.h"
 #include "board/tables.h"
 #include "board/tables_build.h"
 
@@ -73,6 +75,41 @@ TEST_F(TablesTest, CompiledSliderTableIsTheFilledOne) {
             std::exit(compiledFirst && same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The compiler's tables are what their builder gives at run time.
+TEST_F(TablesTest, CompiledBoardTablesAreTheRunTimeBuild) {
+    BoardTables (*volatile build)() = [] { return buildBoardTables(); };
+    const auto t = std::make_unique<BoardTables>(build());
+#define TOLM_EXPECT_BUILT(table) EXPECT_TRUE(t->table == table) << #table
+    TOLM_EXPECT_BUILT(kingAttacks);
+    TOLM_EXPECT_BUILT(knightAttacks);
+    TOLM_EXPECT_BUILT(distanceTwo);
+    TOLM_EXPECT_BUILT(knightTwoStep);
+    TOLM_EXPECT_BUILT(pawnAttackTable);
+    TOLM_EXPECT_BUILT(frontSpan);
+    TOLM_EXPECT_BUILT(adjacentFilesAhead);
+    TOLM_EXPECT_BUILT(orthoLines);
+    TOLM_EXPECT_BUILT(diagLines);
+    TOLM_EXPECT_BUILT(queenLines);
+    TOLM_EXPECT_BUILT(centreDiagonal);
+    TOLM_EXPECT_BUILT(bishopMask);
+    TOLM_EXPECT_BUILT(rookMask);
+    TOLM_EXPECT_BUILT(between);
+    TOLM_EXPECT_BUILT(line);
+    TOLM_EXPECT_BUILT(ranksAbove);
+    TOLM_EXPECT_BUILT(ranksBelow);
+    TOLM_EXPECT_BUILT(filesRight);
+    TOLM_EXPECT_BUILT(filesLeft);
+    TOLM_EXPECT_BUILT(adjacentFiles);
+    TOLM_EXPECT_BUILT(shelterFiles);
+    TOLM_EXPECT_BUILT(sideKey);
+    TOLM_EXPECT_BUILT(epKey);
+    TOLM_EXPECT_BUILT(castleKey);
+    TOLM_EXPECT_BUILT(pieceSquareKey);
+    TOLM_EXPECT_BUILT(captureScore);
+    TOLM_EXPECT_BUILT(fenLetters);
+#undef TOLM_EXPECT_BUILT
 }
 
 TEST_F(TablesTest, MasksShiftsAndOffsetsFollowTheFixedLayout) {
