@@ -16,15 +16,13 @@
 namespace {
 
 std::vector<unsigned char> skippedTables() {
-    std::vector<unsigned char> bytes;
-    const auto add = [&bytes](const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    };
-    add(historyTable, sizeof historyTable);
-    add(counterMoveTable, sizeof counterMoveTable);
-    add(gainTable, sizeof gainTable);
-    add(&stateStack[1], sizeof(PositionState) * (StateStackSize - 1));
+    const size_t stack = sizeof(PositionState) * (StateStackSize - 1);
+    std::vector<unsigned char> bytes(sizeof historyTable + sizeof counterMoveTable + sizeof gainTable + stack);
+    unsigned char* at = bytes.data();
+    std::memcpy(at, historyTable, sizeof historyTable);
+    std::memcpy(at += sizeof historyTable, counterMoveTable, sizeof counterMoveTable);
+    std::memcpy(at += sizeof counterMoveTable, gainTable, sizeof gainTable);
+    std::memcpy(at += sizeof gainTable, &stateStack[1], stack);
     return bytes;
 }
 
