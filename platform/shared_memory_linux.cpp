@@ -40,48 +40,45 @@ Mapping* freeMappingSlot() {
     return nullptr;
 }
 
-// The engine's memory files open in this process, as the last scan of
-// /proc/self/fd found them. A child opens several of the files it inherited
-// in a row, and each scan costs a directory read and a link read per
-// descriptor; so the scan is kept until this file opens or closes a
-// descriptor, the only changes to the set (no other part of the engine makes
-// memory files).
+// The engine's memory files open in this process, as far as they have been
+// looked for. A child opens the files it inherited one after another, and a
+// directory read of /proc/self/fd costs several system calls and a link read
+// per descriptor; so the files seen are kept until this file opens or closes
+// a descriptor, the only changes to the set (no other part of the engine
+// makes memory files).
 struct OpenFile {
     int descriptor;
     char link[128];  // "/memfd:NAME (deleted)"
 };
 OpenFile openFiles[2 * MaxMappings];
-int openFileCount = -1;  // -1: none kept
+int openFileCount = 0;
+// The next descriptor where the files handed over to a child may lie, and
+// whether that run has ended (at a descriptor that is not one of them).
+int nextHandedOver = FirstMemoryFileDescriptor;
+bool handedOverEnded = false;
 bool openFilesComplete = false;  // from a read of the whole directory
 
 void forgetOpenFiles() {
-    openFileCount = -1;
+    openFileCount = 0;
+    nextHandedOver = FirstMemoryFileDescriptor;
+    handedOverEnded = false;
     openFilesComplete = false;
 }
 
-// Records the descriptor if it is one of the engine's memory files.
-void noteIfMemoryFile(int fd) {
+// Records the descriptor if it is one of the engine's memory files; returns
+// its entry, or nullptr.
+const OpenFile* noteIfMemoryFile(int fd) {
     char link[64], target[256];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) return;
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) return nullptr;
     target[length] = '\0';
-    if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) return;
-    if (openFileCount == static_cast<int>(std::size(openFiles))) return;
+    if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) return nullptr;
+    if (openFileCount == static_cast<int>(std::size(openFiles))) return nullptr;
     OpenFile& file = openFiles[openFileCount++];
     file.descriptor = fd;
     std::memcpy(file.link, target, static_cast<size_t>(length) + 1);
-}
-
-// Where a child has its inherited files: from FirstMemoryFileDescriptor on,
-// one after another; the first descriptor that is not one ends the run.
-void probeHandedOverFiles() {
-    openFileCount = 0;
-    for (int fd = FirstMemoryFileDescriptor; openFileCount < static_cast<int>(std::size(openFiles)); ++fd) {
-        const int before = openFileCount;
-        noteIfMemoryFile(fd);
-        if (openFileCount == before) break;
-    }
+    return &file;
 }
 
 // Every descriptor of the process, read from the directory.
@@ -99,28 +96,26 @@ void scanOpenFiles() {
     closedir(directory);
 }
 
-int lookUpOpenFile(const char* link) {
-    for (int i = 0; i < openFileCount; ++i)
-        if (std::strcmp(openFiles[i].link, link) == 0) return openFiles[i].descriptor;
-    return -1;
-}
-
 // The descriptor of the memory file named name open in this process, or -1.
-// Its link in /proc/self/fd reads "/memfd:NAME (deleted)".
+// Its link in /proc/self/fd reads "/memfd:NAME (deleted)". Looked for among
+// the files seen, then on along the run where a child has them, one link read
+// a descriptor, and only then in the whole directory.
 int findDescriptor(const char* name) {
     char expected[256];
     std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
-    if (openFileCount >= 0) {
-        if (const int fd = lookUpOpenFile(expected); fd >= 0 || openFilesComplete) return fd;
-    } else {
-        // A few link reads where the files were handed over, before a
-        // directory read of them all.
-        probeHandedOverFiles();
-        if (const int fd = lookUpOpenFile(expected); fd >= 0) return fd;
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
+    if (openFilesComplete) return -1;
+    while (!handedOverEnded) {
+        const OpenFile* file = noteIfMemoryFile(nextHandedOver++);
+        if (file == nullptr) handedOverEnded = true;
+        else if (std::strcmp(file->link, expected) == 0) return file->descriptor;
     }
     scanOpenFiles();
     openFilesComplete = true;
-    return lookUpOpenFile(expected);
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
+    return -1;
 }
 
 }  // namespace
