@@ -53,8 +53,10 @@ int nullDevice() {
 // ascending order, and every other descriptor above the standard three closed.
 // Each file moves down, if at all, onto a descriptor that is neither a file
 // still to move nor one moved already. False (nothing added) where a file
-// lies below FirstMemoryFileDescriptor.
+// lies below FirstMemoryFileDescriptor, or where the C library cannot close
+// every descriptor from one on (before glibc 2.34).
 bool handOverMemoryFiles(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     int files[64];
     const int count = memoryFileDescriptors(files, 64);
     if (count > 0 && files[0] < FirstMemoryFileDescriptor) return false;
@@ -63,6 +65,10 @@ bool handOverMemoryFiles(posix_spawn_file_actions_t* actions) {
             posix_spawn_file_actions_adddup2(actions, files[i], FirstMemoryFileDescriptor + i);
     posix_spawn_file_actions_addclosefrom_np(actions, FirstMemoryFileDescriptor + count);
     return true;
+#else
+    (void)actions;
+    return false;
+#endif
 }
 
 }  // namespace
