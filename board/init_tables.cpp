@@ -5,17 +5,12 @@
 
 void initTables() {
     // The tables never change once built, so a second call (a restart of the
-    // master's set-up, or tests) has nothing to do.
+    // master's set-up, or tests) has nothing to do; the first finds them as
+    // loaded, zero-filled.
     static bool built = false;
     if (built) return;
     built = true;
 
-    clearBoardTables();
-    buildGeometryTables();
-    mapSliderAttackTable();
+    computeSliderOffsets();
     buildPieceSquareTable();
-    buildFileRankTables();
-    buildCaptureScores();
-    buildFenLetters();
-    buildHashKeys();
 }

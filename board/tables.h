@@ -1,8 +1,14 @@
-// Read-only tables built once at start-up: geometry masks, sliding attacks,
-// hash keys, capture scores and the FEN letter map.
+// Read-only tables: geometry masks, sliding attacks, hash keys, capture
+// scores and the FEN letter map, all but a few offsets computed by the
+// compiler or the build.
 #pragma once
 
+#include <array>
+
 #include "board/types.h"
+
+using SquareBoards = std::array<Bitboard, 64>;
+using FileBoards = std::array<Bitboard, 8>;
 
 extern Bitboard fileMask[8];
 extern Bitboard rankMask[8];
@@ -13,41 +19,40 @@ extern uint8_t bishopShift[64];
 extern uint8_t rookShift[64];
 extern uint32_t bishopOffset[64];
 extern uint32_t rookOffset[64];
-extern Bitboard bishopMask[64];
-extern Bitboard rookMask[64];
-extern const Bitboard* sliderAttackTable;  // 107,648 entries: the shared mapping, or this process's copy of it
+extern const SquareBoards bishopMask;
+extern const SquareBoards rookMask;
+extern const Bitboard* sliderAttackTable;  // 107,648 entries: the compiled table, or this process's copy of it
 
-extern Bitboard kingAttacks[64];
-extern Bitboard knightAttacks[64];
-extern Bitboard distanceTwo[64];
-extern Bitboard knightTwoStep[64];
-extern Bitboard pawnAttackTable[2][64];
-extern Bitboard frontSpan[2][64];
-extern Bitboard adjacentFilesAhead[2][64];
-extern Bitboard orthoLines[64];
-extern Bitboard diagLines[64];
-extern Bitboard queenLines[64];
-extern Bitboard centreDiagonal[64];
-extern Bitboard between[64][64];
-extern Bitboard line[64][64];
+extern const SquareBoards kingAttacks;
+extern const SquareBoards knightAttacks;
+extern const SquareBoards distanceTwo;
+extern const SquareBoards knightTwoStep;
+extern const std::array<SquareBoards, 2> pawnAttackTable;
+extern const std::array<SquareBoards, 2> frontSpan;
+extern const std::array<SquareBoards, 2> adjacentFilesAhead;
+extern const SquareBoards orthoLines;
+extern const SquareBoards diagLines;
+extern const SquareBoards queenLines;
+extern const SquareBoards centreDiagonal;
+extern const std::array<SquareBoards, 64> between;
+extern const std::array<SquareBoards, 64> line;
 
-extern Bitboard ranksAbove[8];
-extern Bitboard ranksBelow[8];
-extern Bitboard filesRight[8];
-extern Bitboard filesLeft[8];
-extern Bitboard adjacentFiles[8];
-extern Bitboard shelterFiles[3][8];
+extern const FileBoards ranksAbove;
+extern const FileBoards ranksBelow;
+extern const FileBoards filesRight;
+extern const FileBoards filesLeft;
+extern const FileBoards adjacentFiles;
+extern const std::array<FileBoards, 3> shelterFiles;
 
-extern uint64_t sideKey;
-extern uint64_t epKey[8];
-extern uint64_t castleKey[16];
-extern uint64_t pieceSquareKey[16][64];
+extern const uint64_t sideKey;
+extern const std::array<uint64_t, 8> epKey;
+extern const std::array<uint64_t, 16> castleKey;
+extern const std::array<std::array<uint64_t, 64>, 16> pieceSquareKey;
 
-extern int32_t captureScore[16][16];  // [attacker][victim]
-extern uint8_t fenLetters[256];
+extern const std::array<std::array<int32_t, 16>, 16> captureScore;  // [attacker][victim]
+extern const std::array<uint8_t, 256> fenLetters;
 
-// Builds every table of the engine (the evaluation's too); exits the process
-// with a message on standard error when a shared table cannot be mapped.
+// Builds every table of the engine that is not compiled in (the evaluation's too).
 void initTables();
 
 inline Bitboard bishopAttacks(int s, Bitboard occ) {

@@ -1,23 +1,24 @@
-// Builders of the board tables, called in order by initTables (and by tests
-// that need one table on its own).
+// The sliding attack table: its size, the build's copy, the offsets computed
+// at start-up, and its filling from the ray walks (by the build, and by the
+// tests that compare).
 #pragma once
+
+#include <cstddef>
 
 #include "board/types.h"
 
-void clearBoardTables();
-void buildGeometryTables();   // leaper attacks, lines, slider masks, between and line
-void buildFileRankTables();   // ranksAbove ... shelterFiles
-void buildCaptureScores();
-void buildFenLetters();
-void buildHashKeys();          // draws every key from a freshly seeded generator
+// The sliding attack table's size, in entries and in bytes.
+constexpr size_t SliderTableEntries = 107648;
+constexpr size_t SliderTableBytes = SliderTableEntries * sizeof(Bitboard);
+// The table as the build filled it (board/compiled_attacks.cpp).
+extern "C" const Bitboard compiledSliderAttacks[SliderTableEntries];
 
-// Creates and fills (master) or opens (child) the sliding attack mapping; a
-// failure ends the process.
-void mapSliderAttackTable();
-// Moves this process's lookups to a private copy of the mapping (on a huge
-// page where the system grants one); before the process's first search.
+// The start of each square's block of the table, from the fixed shifts.
+void computeSliderOffsets();
+// Moves this process's lookups to a private copy of the compiled table (on a
+// huge page where the system grants one); before the process's first search.
 void copySliderAttackTable();
-// Fills the block of every square of the mapping from the ray walks.
+// Fills the block of every square of a table from the ray walks (needs the offsets).
 void fillSliderAttackTable(Bitboard* table);
 
 // Attack set of a bishop (rook when Rook) on s, walked ray by ray.

@@ -54,8 +54,8 @@ constexpr int makeSquare(int file, int rank) { return 8 * rank + file; }
 constexpr bool isLightSquare(int s) { return ((fileOf(s) + rankOf(s)) & 1) != 0; }
 constexpr Bitboard squareBit(int s) { return Bitboard(1) << s; }
 
-inline int lowestSquare(Bitboard b) { return __builtin_ctzll(b); }
-inline int popLowest(Bitboard& b) {
+constexpr int lowestSquare(Bitboard b) { return __builtin_ctzll(b); }
+constexpr int popLowest(Bitboard& b) {
     int s = __builtin_ctzll(b);
     b &= b - 1;
     return s;

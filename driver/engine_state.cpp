@@ -18,11 +18,10 @@ bool inputEnded = false;
 
 void quitEngine() { std::exit(0); }
 
-void newGameReset(bool clearTables) {
-    clearOrderingTables();
-    clearGainTable();
-    std::memset(&stateStack[1], 0, sizeof(PositionState) * (StateStackSize - 1));
-    if (clearTables) clearHash();
+namespace {
+
+// What a new game resets besides the tables.
+void resetGameState() {
     readFen(StartFen);
     nodeCount = 0;
     previousOwnMove = 0;
@@ -34,4 +33,22 @@ void newGameReset(bool clearTables) {
     stopRequested = false;
     noTimeLimit = true;
     printing = true;
+}
+
+}  // namespace
+
+void newGameReset(bool clearTables) {
+    clearOrderingTables();
+    clearGainTable();
+    std::memset(&stateStack[1], 0, sizeof(PositionState) * (StateStackSize - 1));
+    if (clearTables) clearHash();
+    resetGameState();
+}
+
+void freshProcessReset() {
+    // The history, counter-move and gain tables and the state stack are still
+    // as the program was loaded, which is what the clearing above leaves: their
+    // pages wait for their first use, and a process that never searches (a
+    // child launched by "isready" and ended) never touches them.
+    resetGameState();
 }

@@ -24,3 +24,6 @@ struct RestartRequested {};
 // Everything a game leaves behind cleared, the start position set up; the
 // hash tables too with clearTables.
 void newGameReset(bool clearTables);
+// The same reset for a process that has not searched or reset since its start
+// (a child, the master's first start): the cleared tables are left as loaded.
+void freshProcessReset();

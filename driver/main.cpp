@@ -26,7 +26,8 @@ namespace {
 // Run at the first start and after every restart.
 void startMaster() {
     noteStart();
-    newGameReset(false);
+    if (startCount == 0) freshProcessReset();
+    else newGameReset(false);
     ++startCount;
 }
 
@@ -36,7 +37,7 @@ void startMaster() {
     setUpChild(slot);
     initTables();
     allocateHash();
-    newGameReset(false);
+    freshProcessReset();
     for (;;) childWorkLoop();
 }
 

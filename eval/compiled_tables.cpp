@@ -3,23 +3,11 @@
 // TOLM_KPK_TABLE_FILE) taken into the program's read-only data byte for byte.
 #include "eval/endgame.h"
 #include "eval/material_table.h"
+#include "generators/compiled_table.h"
 
 #if !defined(TOLM_MATERIAL_TABLE_FILE) || !defined(TOLM_KPK_TABLE_FILE)
 #error "the build names the generated tables in TOLM_MATERIAL_TABLE_FILE and TOLM_KPK_TABLE_FILE"
 #endif
-
-#if defined(_WIN32)
-#define TOLM_READ_ONLY_SECTION ".section .rdata,\"dr\"\n"
-#define TOLM_OBJECT_TYPE(symbol) ""
-#else
-#define TOLM_READ_ONLY_SECTION ".section .rodata\n"
-#define TOLM_OBJECT_TYPE(symbol) ".type " symbol ", @object\n"
-#endif
-
-// A global symbol at the start of a file's bytes, aligned to a cache line.
-#define TOLM_COMPILED_TABLE(symbol, file)                                                           \
-    asm(TOLM_READ_ONLY_SECTION ".balign 64\n.globl " symbol "\n" TOLM_OBJECT_TYPE(symbol) symbol \
-        ":\n.incbin \"" file "\"\n.text\n")
 
 TOLM_COMPILED_TABLE("materialTable", TOLM_MATERIAL_TABLE_FILE);
 TOLM_COMPILED_TABLE("KpkWins", TOLM_KPK_TABLE_FILE);

@@ -1,13 +1,14 @@
 // Writes the tables the engine compiles in: the material table (8 bytes an
-// entry in index order) and the KPK table (8-byte words in index order), each
-// little-endian whatever the machine that runs this, so that a cross build
-// compiles in the same bytes.
+// entry in index order), the KPK table and the sliding attack table (8-byte
+// words in index order), each little-endian whatever the machine that runs
+// this, so that a cross build compiles in the same bytes.
 //
-//   table_writer MATERIAL_OUTPUT KPK_OUTPUT
+//   table_writer MATERIAL_OUTPUT KPK_OUTPUT SLIDER_OUTPUT
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "board/tables_build.h"
 #include "eval/endgame.h"
 #include "eval/material_table.h"
 
@@ -34,8 +35,8 @@ bool writeFile(const char* path, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: table_writer MATERIAL_OUTPUT KPK_OUTPUT\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: table_writer MATERIAL_OUTPUT KPK_OUTPUT SLIDER_OUTPUT\n");
         return 2;
     }
     std::vector<MaterialEntry> material(MaterialEntryCount);
@@ -55,5 +56,12 @@ int main(int argc, char** argv) {
     for (const auto& side : kpk)
         for (const auto& pawn : side)
             for (uint64_t word : pawn) appendLittleEndian(bytes, word, 8);
-    return writeFile(argv[2], bytes) ? 0 : 1;
+    if (!writeFile(argv[2], bytes)) return 1;
+
+    computeSliderOffsets();
+    std::vector<Bitboard> attacks(SliderTableEntries);
+    fillSliderAttackTable(attacks.data());
+    bytes.clear();
+    for (Bitboard word : attacks) appendLittleEndian(bytes, word, 8);
+    return writeFile(argv[3], bytes) ? 0 : 1;
 }

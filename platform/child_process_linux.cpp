@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_files_linux.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -42,6 +43,34 @@ void closeForeignDescriptors(posix_spawn_file_actions_t* actions) {
     closedir(directory);
 }
 
+// The null device, opened once for every child's standard streams.
+int nullDevice() {
+    static const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    return fd;
+}
+
+// The engine's memory files handed over at FirstMemoryFileDescriptor on, in
+// ascending order, and every other descriptor above the standard three closed.
+// Each file moves down, if at all, onto a descriptor that is neither a file
+// still to move nor one moved already. False (nothing added) where a file
+// lies below FirstMemoryFileDescriptor, or where the C library cannot close
+// every descriptor from one on (before glibc 2.34).
+bool handOverMemoryFiles(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    int files[64];
+    const int count = memoryFileDescriptors(files, 64);
+    if (count > 0 && files[0] < FirstMemoryFileDescriptor) return false;
+    for (int i = 0; i < count; ++i)
+        if (files[i] != FirstMemoryFileDescriptor + i)
+            posix_spawn_file_actions_adddup2(actions, files[i], FirstMemoryFileDescriptor + i);
+    posix_spawn_file_actions_addclosefrom_np(actions, FirstMemoryFileDescriptor + count);
+    return true;
+#else
+    (void)actions;
+    return false;
+#endif
+}
+
 }  // namespace
 
 ProcessHandle startChildProcess(const char* const* arguments, int argumentCount, int* errorCode) {
@@ -56,9 +85,12 @@ ProcessHandle startChildProcess(const char* const* arguments, int argumentCount,
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    closeForeignDescriptors(&actions);
+    const int null = nullDevice();
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (null >= 0) posix_spawn_file_actions_adddup2(&actions, null, fd);
+        else posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    if (!handOverMemoryFiles(&actions)) closeForeignDescriptors(&actions);
     // Default signal handling and an empty mask, whatever the master inherited.
     sigset_t none, all;
     sigemptyset(&none);

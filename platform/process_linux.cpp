@@ -7,8 +7,13 @@
 int ownProcessId() { return static_cast<int>(getpid()); }
 
 const char* programPath() {
+    // Read once: the master asks at every launch of a child.
     static char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    path[length > 0 ? length : 0] = '\0';
+    static bool known = false;
+    if (!known) {
+        ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+        path[length > 0 ? length : 0] = '\0';
+        known = true;
+    }
     return path;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // Creates a new mapping of the given size named name (the caller passes the
-// full name, e.g. "TOLM_MAGIC_1234"), zero-filled, and maps all of it with
+// full name, e.g. "TOLM_HASH_1234"), zero-filled, and maps all of it with
 // every page present: no later first use of a page costs a fault.
 // hugePages asks for explicit huge pages (a reserved pool or a privilege);
 // *gotHugePages (if given) tells whether they were really obtained. Without

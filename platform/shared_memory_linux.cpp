@@ -7,11 +7,13 @@
 // processes the master starts find it by its name among their descriptors.
 #include "platform/shared_memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/memory_commit.h"
+#include "platform/memory_files_linux.h"
 
 namespace {
 
@@ -37,32 +40,99 @@ Mapping* freeMappingSlot() {
     return nullptr;
 }
 
-// The descriptor of the memory file named name open in this process, or -1.
-// Its link in /proc/self/fd reads "/memfd:NAME (deleted)".
-int findDescriptor(const char* name) {
-    char expected[256];
-    std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+// The engine's memory files open in this process, as far as they have been
+// looked for. A child opens the files it inherited one after another, and a
+// directory read of /proc/self/fd costs several system calls and a link read
+// per descriptor; so the files seen are kept until this file opens or closes
+// a descriptor, the only changes to the set (no other part of the engine
+// makes memory files).
+struct OpenFile {
+    int descriptor;
+    char link[128];  // "/memfd:NAME (deleted)"
+};
+OpenFile openFiles[2 * MaxMappings];
+int openFileCount = 0;
+// The next descriptor where the files handed over to a child may lie, and
+// whether that run has ended (at a descriptor that is not one of them).
+int nextHandedOver = FirstMemoryFileDescriptor;
+bool handedOverEnded = false;
+bool openFilesComplete = false;  // from a read of the whole directory
+
+void forgetOpenFiles() {
+    openFileCount = 0;
+    nextHandedOver = FirstMemoryFileDescriptor;
+    handedOverEnded = false;
+    openFilesComplete = false;
+}
+
+// Records the descriptor if it is one of the engine's memory files; returns
+// its entry, or nullptr.
+const OpenFile* noteIfMemoryFile(int fd) {
+    char link[64], target[256];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof openFiles[0].link) return nullptr;
+    target[length] = '\0';
+    if (std::strncmp(target, "/memfd:TOLM_", 12) != 0) return nullptr;
+    if (openFileCount == static_cast<int>(std::size(openFiles))) return nullptr;
+    OpenFile& file = openFiles[openFileCount++];
+    file.descriptor = fd;
+    std::memcpy(file.link, target, static_cast<size_t>(length) + 1);
+    return &file;
+}
+
+// Every descriptor of the process, read from the directory.
+void scanOpenFiles() {
+    openFileCount = 0;
     DIR* directory = opendir("/proc/self/fd");
-    if (directory == nullptr) return -1;
-    int found = -1;
-    int own = dirfd(directory);
+    if (directory == nullptr) return;
+    const int own = dirfd(directory);
     while (dirent* entry = readdir(directory)) {
         char* end;
         long fd = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || end == entry->d_name || fd == own) continue;
-        char link[64], target[256];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
-        ssize_t length = readlink(link, target, sizeof target - 1);
-        if (length <= 0) continue;
-        target[length] = '\0';
-        if (std::strcmp(target, expected) == 0) {
-            found = static_cast<int>(fd);
-            break;
-        }
+        noteIfMemoryFile(static_cast<int>(fd));
     }
     closedir(directory);
-    return found;
 }
+
+// The descriptor of the memory file named name open in this process, or -1.
+// Its link in /proc/self/fd reads "/memfd:NAME (deleted)". Looked for among
+// the files seen, then on along the run where a child has them, one link read
+// a descriptor, and only then in the whole directory.
+int findDescriptor(const char* name) {
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "/memfd:%s (deleted)", name);
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
+    if (openFilesComplete) return -1;
+    while (!handedOverEnded) {
+        const OpenFile* file = noteIfMemoryFile(nextHandedOver++);
+        if (file == nullptr) handedOverEnded = true;
+        else if (std::strcmp(file->link, expected) == 0) return file->descriptor;
+    }
+    scanOpenFiles();
+    openFilesComplete = true;
+    for (int i = 0; i < openFileCount; ++i)
+        if (std::strcmp(openFiles[i].link, expected) == 0) return openFiles[i].descriptor;
+    return -1;
+}
+
+}  // namespace
+
+int memoryFileDescriptors(int* descriptors, int capacity) {
+    int count = 0;
+    for (const Mapping& m : mappings) {
+        if (m.address == nullptr) continue;
+        bool seen = false;
+        for (int i = 0; i < count; ++i) seen = seen || descriptors[i] == m.descriptor;
+        if (!seen && count < capacity) descriptors[count++] = m.descriptor;
+    }
+    std::sort(descriptors, descriptors + count);
+    return count;
+}
+
+namespace {
 
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25
@@ -152,6 +222,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
     if (hugePages) {
         size_t page = hugePageSize();
         size_t rounded = (bytes + page - 1) / page * page;
+        forgetOpenFiles();
         int descriptor = memfd_create(name, MFD_HUGETLB);
         if (descriptor >= 0) {
             if (ftruncate(descriptor, static_cast<off_t>(rounded)) == 0) {
@@ -163,6 +234,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
             close(descriptor);
         }
     }
+    forgetOpenFiles();
     int descriptor = memfd_create(name, 0);
     if (descriptor < 0) return nullptr;
     if (ftruncate(descriptor, static_cast<off_t>(bytes)) != 0) {
@@ -180,6 +252,7 @@ void* createSharedMemory(const char* name, size_t bytes, bool hugePages, bool* g
 void* createSharedMemoryOnFirstUse(const char* name, size_t bytes) {
     Mapping* slot = freeMappingSlot();
     if (slot == nullptr || bytes == 0 || findDescriptor(name) >= 0) return nullptr;
+    forgetOpenFiles();
     int descriptor = memfd_create(name, 0);
     if (descriptor < 0) return nullptr;
     void* address = nullptr;
@@ -198,6 +271,7 @@ void* openSharedMemory(const char* name, size_t bytes, bool present) {
     for (const Mapping& m : mappings)
         if (m.address != nullptr && m.descriptor == descriptor) {
             // Opened twice in one process: share the descriptor, don't close it twice.
+            forgetOpenFiles();
             descriptor = dup(descriptor);
             if (descriptor < 0) return nullptr;
             break;
@@ -212,6 +286,7 @@ void releaseSharedMemory(void* address, size_t bytes) {
     for (Mapping& m : mappings)
         if (m.address == address) {
             munmap(m.address, m.bytes);
+            forgetOpenFiles();
             close(m.descriptor);
             m = {nullptr, 0, -1};
             return;

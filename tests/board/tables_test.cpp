@@ -1,16 +1,16 @@
 // Start-up tables: sliding attacks against ray walks, geometry, keys, scores.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <set>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include <vector>
 
 #include "board/castling.h"
+#include "board/board_tables_build.h"
 #include "board/tables.h"
 #include "board/tables_build.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -59,36 +59,57 @@ TEST_F(TablesTest, MagicLookupMatchesRayWalkForRandomOccupancies) {
     }
 }
 
-// A child process maps the master's table by name and reads the same attacks;
-// without the master's table it stops with an error instead of running.
-TEST_F(TablesTest, ChildProcessOpensTheMastersTable) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const Bitboard occ = squareBit(sq("e6")) | squareBit(sq("b4"));
-    const Bitboard expected = queenAttacks(sq("e4"), occ);
+// The compiled table is the one the ray walks fill, byte for byte; a process
+// reads it until its first search moves it to a copy of its own.
+TEST_F(TablesTest, CompiledSliderTableIsTheFilledOne) {
+    std::vector<Bitboard> filled(SliderTableEntries);
+    fillSliderAttackTable(filled.data());
+    EXPECT_EQ(std::memcmp(filled.data(), compiledSliderAttacks, SliderTableBytes), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const Bitboard* masters = sliderAttackTable;
-            isChildProcess = true;
-            mapSliderAttackTable();
-            const bool ok = sliderAttackTable != masters && queenAttacks(sq("e4"), occ) == expected;
-            std::exit(ok ? 0 : 3);
+            initTables();
+            const bool compiledFirst = sliderAttackTable == compiledSliderAttacks;
+            copySliderAttackTable();
+            const bool same = std::memcmp(sliderAttackTable, compiledSliderAttacks, SliderTableBytes) == 0;
+            std::exit(compiledFirst && same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            isChildProcess = true;
-            masterProcessId = 999999999;
-            mapSliderAttackTable();
-            std::exit(0);
-        },
-        [](int status) {
-#ifdef _WIN32
-            return status != 0;  // the exit code itself
-#else
-            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-#endif
-        },
-        "sliding attack table");
+}
+
+// The compiler's tables are what their builder gives at run time.
+TEST_F(TablesTest, CompiledBoardTablesAreTheRunTimeBuild) {
+    BoardTables (*volatile build)() = [] { return buildBoardTables(); };
+    const auto t = std::make_unique<BoardTables>(build());
+#define TOLM_EXPECT_BUILT(table) EXPECT_TRUE(t->table == table) << #table
+    TOLM_EXPECT_BUILT(kingAttacks);
+    TOLM_EXPECT_BUILT(knightAttacks);
+    TOLM_EXPECT_BUILT(distanceTwo);
+    TOLM_EXPECT_BUILT(knightTwoStep);
+    TOLM_EXPECT_BUILT(pawnAttackTable);
+    TOLM_EXPECT_BUILT(frontSpan);
+    TOLM_EXPECT_BUILT(adjacentFilesAhead);
+    TOLM_EXPECT_BUILT(orthoLines);
+    TOLM_EXPECT_BUILT(diagLines);
+    TOLM_EXPECT_BUILT(queenLines);
+    TOLM_EXPECT_BUILT(centreDiagonal);
+    TOLM_EXPECT_BUILT(bishopMask);
+    TOLM_EXPECT_BUILT(rookMask);
+    TOLM_EXPECT_BUILT(between);
+    TOLM_EXPECT_BUILT(line);
+    TOLM_EXPECT_BUILT(ranksAbove);
+    TOLM_EXPECT_BUILT(ranksBelow);
+    TOLM_EXPECT_BUILT(filesRight);
+    TOLM_EXPECT_BUILT(filesLeft);
+    TOLM_EXPECT_BUILT(adjacentFiles);
+    TOLM_EXPECT_BUILT(shelterFiles);
+    TOLM_EXPECT_BUILT(sideKey);
+    TOLM_EXPECT_BUILT(epKey);
+    TOLM_EXPECT_BUILT(castleKey);
+    TOLM_EXPECT_BUILT(pieceSquareKey);
+    TOLM_EXPECT_BUILT(captureScore);
+    TOLM_EXPECT_BUILT(fenLetters);
+#undef TOLM_EXPECT_BUILT
 }
 
 TEST_F(TablesTest, MasksShiftsAndOffsetsFollowTheFixedLayout) {

@@ -287,7 +287,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         ASSERT_EQ(engine.readLine(), std::optional<std::string>(Banner));
         // With a helper both hash tables are shared too (alone they are private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
-        std::vector<const char*> roles = {"MAGIC", "SHARED"};
+        std::vector<const char*> roles = {"SHARED"};
         if (threadsMax() >= 2) roles.insert(roles.end(), {"HASH", "PV_HASH"});
         for (const char* role : roles) EXPECT_TRUE(mappingExists(mappingName(role, engine.pid()))) << role;
         switch (end) {
@@ -299,7 +299,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         // The job ends the children as the master's handle to it closes; their
         // handles, the last ones, go a moment later.
         auto anyLeft = [&] {
-            for (const char* role : {"MAGIC", "PV_HASH", "SHARED", "HASH"})
+            for (const char* role : {"PV_HASH", "SHARED", "HASH"})
                 if (mappingExists(mappingName(role, engine.pid()))) return true;
             return false;
         };
@@ -339,7 +339,7 @@ TEST(UciSharedMemory, NamedByProcessIdAndGoneHoweverTheEngineEnds) {
         // With a helper both hash tables are shared too (alone they are private memory).
         ASSERT_EQ(engine.exchange("setoption name Threads value 2"), std::vector<std::string>{});  // set-up done
         std::vector<std::string> targets = descriptorTargets(engine.pid());
-        std::vector<const char*> roles = {"MAGIC"};
+        std::vector<const char*> roles = {"SHARED"};
         if (threadsMax() >= 2) roles.insert(roles.end(), {"HASH", "PV_HASH"});
         for (const char* role : roles) {
             std::string name = "/memfd:TOLM_" + std::string(role) + "_" + std::to_string(engine.pid()) + " (deleted)";

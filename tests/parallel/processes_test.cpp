@@ -40,7 +40,7 @@ std::vector<int> pidsOf(const std::vector<ProcessInfo>& processes) {
 // The engine's mappings named with this master's id that can be opened now.
 std::multiset<std::string> memoryFiles(int pid) {
     std::multiset<std::string> names;
-    for (const char* role : {"SHARED", "MAGIC", "HASH", "PV_HASH"}) {
+    for (const char* role : {"SHARED", "HASH", "PV_HASH"}) {
         const std::string name = "TOLM_" + std::string(role) + "_" + std::to_string(pid);
         if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str())) {
             names.insert(name);
@@ -158,11 +158,28 @@ TEST(Processes, ThreadsDecidesTheChildren) {
         }
         current = std::min(threads, threadsMax());
     }
-    // Four memory files, once each; nothing older is kept.
+    // Three memory files, once each; nothing older is kept.
     std::multiset<std::string> files = memoryFiles(engine.pid());
-    EXPECT_EQ(files.size(), 4u);  // the control area, the two hash tables, the attacks
+    EXPECT_EQ(files.size(), 3u);  // the control area, the two hash tables
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
 }
+
+#ifndef _WIN32
+// A GUI may leave descriptors of its own open in the engine, below and above
+// its memory files: the children still get every memory file and none of the
+// GUI's, and search with the master.
+TEST(Processes, ChildrenGetNoneOfTheGuisDescriptors) {
+    const std::string start = "exec 3</dev/null 4</dev/null 9</dev/null; exec " + std::string(TOLM_BINARY);
+    EngineProcess engine({"-c", start}, "/bin/sh");
+    ASSERT_EQ(engine.readLine(), std::optional<std::string>("Tolm 2.2"));
+    engine.send("setoption name Threads value 3");
+    ASSERT_TRUE(answersReady(engine));
+    expectChildren(engine, childrenFor(3));
+    engine.send("position startpos");
+    engine.send("go depth 10");
+    EXPECT_NE(bestMoveOf(untilBestMove(engine)), "<none>");
+}
+#endif
 
 TEST(Processes, TogglesIdleAndWhileSearchingLeaveTheExpectedSet) {
     EngineProcess engine;
