@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "oracle_positions.h"
+#include "platform/process.h"
 #include "tablebase/tablebase.h"
 #include "tablebase/tb_checksum.h"
 #include "tablebase/tb_registry.h"
@@ -61,7 +62,8 @@ protected:
         const Damage& d = std::get<0>(GetParam());
         checksums = std::get<1>(GetParam());
         folder = fs::temp_directory_path() /
-                 ("tolm-damaged-tables-" + std::string(d.name) + (checksums ? "-summed" : "-unsummed"));
+                 ("tolm-damaged-tables-" + std::string(d.name) + (checksums ? "-summed-" : "-unsummed-") +
+                  std::to_string(ownProcessId()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const auto& entry : fs::directory_iterator(tableFolder()))

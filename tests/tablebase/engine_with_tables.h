@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "oracle_positions.h"
+#include "platform/process.h"
 #include "tests/support/engine_process.h"
 #include "tests/support/info_line.h"
 
@@ -71,8 +72,7 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name) {
         path_ = std::filesystem::temp_directory_path() /
-                (name + " " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(counter()++));
+                (name + " " + std::to_string(ownProcessId()) + "-" + std::to_string(counter()++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

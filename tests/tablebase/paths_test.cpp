@@ -6,6 +6,7 @@
 #include <string>
 
 #include "oracle_positions.h"
+#include "platform/process.h"
 #include "tablebase/tablebase.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +25,10 @@ protected:
 
     // The test tables split over two folders: the 3-piece ones and the rest.
     void SetUp() override {
-        // A folder of each test's own: CTest runs them side by side.
+        // A folder of each test's own: CTest runs them side by side, and other
+        // builds' runs may share the temporary folder.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root = fs::temp_directory_path() / ("tolm tablebase paths " + test);
+        root = fs::temp_directory_path() / ("tolm tablebase paths " + test + " " + std::to_string(ownProcessId()));
         fs::remove_all(root);
         fs::create_directories(root / "three pieces");
         fs::create_directories(root / "four");
