@@ -63,6 +63,7 @@ SplitResult runSplit(int index, int bestBefore) {
     ++parallelCounters.splitsOpened;
     atomicOr(own.openSplitPoints[index / 32], 1u << (index % 32));
 
+    bool woken = false;
     try {
         for (int pass = 0; pass < 2; ++pass) {
             for (uint32_t i = 0; i < count; ++i) {  // the lock is held here
@@ -86,7 +87,13 @@ SplitResult runSplit(int index, int bestBefore) {
                 storeRelaxed(e.status, static_cast<uint8_t>(e.status | EntryTaken));
                 e.searcher = static_cast<uint8_t>(ownSlot);
                 unlockSplitPoint(split);
-                wakeOtherSlots();
+                // Only the opening brings the children new work: the owner's
+                // later entries leave fewer free ones, and a wake at each would
+                // send every waiting child over the split points' lines again.
+                if (!woken) {
+                    wakeOtherSlots();
+                    woken = true;
+                }
 
                 if (!pvNode) {
                     int value;
