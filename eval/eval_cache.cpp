@@ -2,26 +2,12 @@
 #include "eval/eval_cache.h"
 
 #include <cstring>
-#include <new>
 
 #include "platform/memory_commit.h"
 #include "platform/private_memory.h"
-#include "platform/shared_memory.h"
 
-namespace {
-
-EvalCacheEntry* makeEvalCache() {
-    constexpr size_t bytes = sizeof(EvalCacheEntry) * EvalCacheEntries;
-    if (void* memory = allocatePrivateMemory(bytes, false)) return static_cast<EvalCacheEntry*>(memory);
-    void* memory = ::operator new(bytes, std::align_val_t(64), std::nothrow);
-    if (!memory) fatalError("evaluation cache");
-    std::memset(memory, 0, bytes);
-    return static_cast<EvalCacheEntry*>(memory);
-}
-
-}  // namespace
-
-EvalCacheEntry* const evalCache = makeEvalCache();
+EvalCacheEntry* const evalCache = static_cast<EvalCacheEntry*>(
+    allocateProcessTable(sizeof(EvalCacheEntry) * EvalCacheEntries, "evaluation cache"));
 
 void commitEvalCache() { commitPages(evalCache, sizeof(EvalCacheEntry) * EvalCacheEntries); }
 

@@ -5,31 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "board/position.h"
 #include "eval/eval_util.h"
 #include "eval/weights.h"
 #include "platform/memory_commit.h"
 #include "platform/private_memory.h"
-#include "platform/shared_memory.h"
 
-namespace {
-
-PawnEntry* makePawnHash() {
-    constexpr size_t bytes = sizeof(PawnEntry) * PawnHashEntries;
-    // Its pages are made present by commitPawnHash, when this process is to search.
-    if (void* memory = allocatePrivateMemory(bytes, false)) return static_cast<PawnEntry*>(memory);
-    // Plain pages; aligned new rather than aligned_alloc, which not every C library has.
-    void* memory = ::operator new(bytes, std::align_val_t(64), std::nothrow);
-    if (!memory) fatalError("pawn hash");
-    std::memset(memory, 0, bytes);
-    return static_cast<PawnEntry*>(memory);
-}
-
-}  // namespace
-
-PawnEntry* const pawnHash = makePawnHash();
+// Its pages are made present by commitPawnHash, when this process is to search.
+PawnEntry* const pawnHash =
+    static_cast<PawnEntry*>(allocateProcessTable(sizeof(PawnEntry) * PawnHashEntries, "pawn hash"));
 
 void commitPawnHash() {
     // Nothing is lost when the system refuses: the pages then come at first use.

@@ -11,3 +11,8 @@ void* allocatePrivateMemory(size_t bytes, bool present = true);
 
 // Returns memory from allocatePrivateMemory (the same size).
 void releasePrivateMemory(void* address, size_t bytes);
+
+// A table of this process's own that may be made present later: private memory
+// as above, else zeroed aligned heap memory (plain pages). Ends the program,
+// naming the table, when neither can be had.
+void* allocateProcessTable(size_t bytes, const char* what);
